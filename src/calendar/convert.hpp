@@ -1,0 +1,14 @@
+#pragma once
+// The conversion behind the edit dialog: a Hebrew date to its text and civil date, or a civil
+// date (with the after-sunset flag) to its Hebrew date. Never fails: a failure is the reply
+// {"error": message}.
+#include "core/json.hpp"
+#include "core/records.hpp"
+
+namespace korvalen {
+
+// Reads only Day, Month, Year, Greg and Sunset. The reply's keys are in ascending order:
+// day, greg (Hebrew date given only), heb, month, plainAdar, year.
+Json convert(const Person& request);
+
+}  // namespace korvalen

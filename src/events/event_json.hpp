@@ -1,0 +1,10 @@
+#pragma once
+// The JSON form of an Event, as the pages read it: every field, in field order.
+#include "core/json.hpp"
+#include "events/event.hpp"
+
+namespace korvalen {
+
+Json toJson(const Event& e);
+
+}  // namespace korvalen

@@ -1,0 +1,85 @@
+#include "events/events.hpp"
+
+#include <algorithm>
+
+#include "calendar/anniversary.hpp"
+#include "calendar/arithmetic.hpp"
+#include "calendar/kinds.hpp"
+#include "calendar/texts.hpp"
+
+namespace korvalen {
+
+Event eventOf(std::int64_t rd, std::int64_t ref, const Person& person) {
+  const HDate date = toHebrew(rd);
+  const std::int64_t n = date.year - person.Year;
+  Event e;
+  e.ID = person.ID;
+  e.Name = person.Name;
+  e.Kind = person.Kind;
+  e.What = describe(n, person);
+  e.Note = person.Note;
+  e.RD = rd;
+  e.Heb = date.String();
+  e.HebShort = date.shortString();
+  e.Month = std::string(monthName(date.month, date.year)) + " " + gematria(date.year);
+  e.Greg = gregorian(rd);
+  e.Weekday = weekdayName(rd);
+  // The Hebrew date begins on the evening before.
+  e.Eve = "יום " + std::string(weekdayName(rd - 1)) + " בערב, " + dayMonth(rd - 1);
+  e.DaysLeft = rd - ref;
+  e.Years = n;
+  return e;
+}
+
+std::string describe(std::int64_t n, const Person& person) {
+  std::string label(kindLabel(person.Kind));
+  if (n < 1) return label;
+  if (person.Kind == "birthday") {
+    label += " · גיל " + std::to_string(n);
+    if (n == 13) label += " · בר מצווה";
+    return label;
+  }
+  return label + " · " + years(n, "שנה", "שנים");
+}
+
+std::string years(std::int64_t n, std::string_view singular, std::string_view plural) {
+  if (n == 1) return std::string(singular);
+  if (n == 2 && singular == "שנה") return "שנתיים";
+  return std::to_string(n) + " " + std::string(plural);
+}
+
+std::vector<Event> upcoming(std::span<const Person> people, std::int64_t from, std::int64_t span) {
+  const std::int64_t h = toHebrew(from).year;
+  std::vector<Event> events;
+  for (const Person& person : people) {
+    for (std::int64_t y = h - 1; y <= h + 2; ++y) {
+      if (y <= person.Year) continue;
+      const std::int64_t c = occurrence(y, person);
+      if (from <= c && c < from + span) events.push_back(eventOf(c, from, person));
+    }
+  }
+  sortEvents(events);
+  return events;
+}
+
+std::vector<Event> inYear(std::span<const Person> people, std::int64_t y, std::int64_t today,
+                          const std::optional<std::set<std::string>>& kinds) {
+  std::vector<Event> events;
+  for (const Person& person : people) {
+    if (person.Year >= y) continue;
+    if (kinds && !kinds->contains(person.Kind)) continue;
+    events.push_back(eventOf(occurrence(y, person), today, person));
+  }
+  sortEvents(events);
+  return events;
+}
+
+void sortEvents(std::vector<Event>& events) {
+  // std::string compares its characters as unsigned bytes, so names order byte by byte.
+  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+    if (a.RD != b.RD) return a.RD < b.RD;
+    return a.Name < b.Name;
+  });
+}
+
+}  // namespace korvalen
