@@ -1,0 +1,367 @@
+#include "core/json.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace korvalen {
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are not one.
+std::size_t utf8Length(std::string_view s, std::size_t i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  if (c < 0x80) return 1;
+  std::size_t n;
+  char32_t min;
+  char32_t cp;
+  if ((c & 0xE0) == 0xC0) {
+    n = 2, min = 0x80, cp = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    n = 3, min = 0x800, cp = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    n = 4, min = 0x10000, cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b(i + k) & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+void writeString(std::string& out, std::string_view s) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out += '"';
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = utf8Length(s, i);
+    if (n == 0) {
+      out += "\ufffd";  // a byte that is no UTF-8 is replaced, never passed on
+      ++i;
+      continue;
+    }
+    if (n == 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(s[i + 2]) == 0xA8 ||
+         static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
+      out += static_cast<unsigned char>(s[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+    } else if (n > 1) {
+      out.append(s.substr(i, n));
+    } else {
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '<':
+        case '>':
+        case '&':
+        default:
+          if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+          } else {
+            out += static_cast<char>(c);
+          }
+      }
+    }
+    i += n;
+  }
+  out += '"';
+}
+
+void write(std::string& out, const Json& j, int indent, int depth) {
+  const auto newline = [&](int d) {
+    if (indent == 0) return;
+    out += '\n';
+    out.append(static_cast<std::size_t>(d * indent), ' ');
+  };
+  switch (j.type()) {
+    case Json::value_t::object: {
+      if (j.empty()) {
+        out += "{}";
+        return;
+      }
+      out += '{';
+      bool first = true;
+      for (const auto& [k, v] : j.items()) {
+        if (!first) out += ',';
+        first = false;
+        newline(depth + 1);
+        writeString(out, k);
+        out += indent ? ": " : ":";
+        write(out, v, indent, depth + 1);
+      }
+      newline(depth);
+      out += '}';
+      return;
+    }
+    case Json::value_t::array: {
+      if (j.empty()) {
+        out += "[]";
+        return;
+      }
+      out += '[';
+      bool first = true;
+      for (const auto& v : j) {
+        if (!first) out += ',';
+        first = false;
+        newline(depth + 1);
+        write(out, v, indent, depth + 1);
+      }
+      newline(depth);
+      out += ']';
+      return;
+    }
+    case Json::value_t::string:
+      writeString(out, j.get_ref<const std::string&>());
+      return;
+    case Json::value_t::discarded:
+      out += "null";
+      return;
+    default:
+      // Numbers, booleans and null cannot hold bad text.
+      out += j.dump();
+      return;
+  }
+}
+
+bool equalFold(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+}  // namespace
+
+std::string dumpCompact(const Json& j) {
+  std::string out;
+  write(out, j, 0, 0);
+  out += '\n';
+  return out;
+}
+
+std::string dumpIndented(const Json& j) {
+  std::string out;
+  write(out, j, 2, 0);
+  return out;
+}
+
+Json sortedKeys(const Json& j) {
+  if (!j.is_object()) return j;
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : j.items()) keys.push_back(k);
+  std::ranges::sort(keys);
+  Json out = Json::object();
+  for (const auto& k : keys) out[k] = j.at(k);
+  return out;
+}
+
+Result<Json> parseFirst(std::string_view text, std::int64_t limit) {
+  if (limit < 0) limit = 0;
+  if (static_cast<std::uint64_t>(limit) < text.size()) text = text.substr(0, limit);
+  try {
+    Json result;
+    nlohmann::detail::json_sax_dom_parser<Json> sax(result, false);
+    // Not strict: whatever follows the first value is left unread.
+    const bool ok = Json::sax_parse(text.begin(), text.end(), &sax,
+                                    nlohmann::detail::input_format_t::json, false);
+    if (!ok || sax.is_errored()) return std::unexpected(invalidData());
+    return result;
+  } catch (...) {
+    return std::unexpected(invalidData());
+  }
+}
+
+ObjectReader::ObjectReader(const Json& j)
+    : object_(j.is_object() ? &j : nullptr), ok_(j.is_object() || j.is_null()) {}
+
+const Json* ObjectReader::find(std::string_view key) {
+  if (!ok_ || object_ == nullptr) return nullptr;
+  const Json* folded = nullptr;
+  for (const auto& [k, v] : object_->items()) {
+    if (k == key) return v.is_null() ? nullptr : &v;
+    if (folded == nullptr && equalFold(k, key)) folded = &v;
+  }
+  if (folded != nullptr && folded->is_null()) return nullptr;
+  return folded;
+}
+
+Status readString(const Json& j, std::string& out) {
+  if (j.is_null()) return {};
+  if (!j.is_string()) return std::unexpected(invalidData());
+  out = j.get<std::string>();
+  return {};
+}
+
+Status readInt(const Json& j, std::int64_t& out) {
+  if (j.is_null()) return {};
+  if (j.is_number_integer() && !j.is_number_unsigned()) {
+    out = j.get<std::int64_t>();
+    return {};
+  }
+  if (j.is_number_unsigned() &&
+      j.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    out = static_cast<std::int64_t>(j.get<std::uint64_t>());
+    return {};
+  }
+  return std::unexpected(invalidData());  // fractions, exponents, out of range, other types
+}
+
+Status readBool(const Json& j, bool& out) {
+  if (j.is_null()) return {};
+  if (!j.is_boolean()) return std::unexpected(invalidData());
+  out = j.get<bool>();
+  return {};
+}
+
+ObjectReader& ObjectReader::field(std::string_view key, std::string& out) {
+  if (const Json* v = find(key); v && !readString(*v, out)) ok_ = false;
+  return *this;
+}
+
+ObjectReader& ObjectReader::field(std::string_view key, std::int64_t& out) {
+  if (const Json* v = find(key); v && !readInt(*v, out)) ok_ = false;
+  return *this;
+}
+
+ObjectReader& ObjectReader::field(std::string_view key, bool& out) {
+  if (const Json* v = find(key); v && !readBool(*v, out)) ok_ = false;
+  return *this;
+}
+
+ObjectReader& ObjectReader::field(std::string_view key,
+                                  std::optional<std::vector<std::int64_t>>& out) {
+  const Json* v = find(key);
+  if (!v) return *this;
+  if (!v->is_array()) {
+    ok_ = false;
+    return *this;
+  }
+  std::vector<std::int64_t> list;
+  for (const auto& e : *v) {
+    std::int64_t n = 0;
+    if (!readInt(e, n)) {
+      ok_ = false;
+      return *this;
+    }
+    list.push_back(n);
+  }
+  out = std::move(list);
+  return *this;
+}
+
+ObjectReader& ObjectReader::field(std::string_view key, std::map<std::string, std::int64_t>& out) {
+  const Json* v = find(key);
+  if (!v) return *this;
+  if (!v->is_object()) {
+    ok_ = false;
+    return *this;
+  }
+  std::map<std::string, std::int64_t> map;
+  for (const auto& [k, e] : v->items()) {
+    std::int64_t n = 0;
+    if (!readInt(e, n)) {
+      ok_ = false;
+      return *this;
+    }
+    map[k] = n;
+  }
+  out = std::move(map);
+  return *this;
+}
+
+ObjectReader& ObjectReader::field(std::string_view key,
+                                  const std::function<Status(const Json&)>& read) {
+  if (const Json* v = find(key); v && !read(*v)) ok_ = false;
+  return *this;
+}
+
+Json toJson(const Person& p) {
+  Json j = Json::object();
+  j["id"] = p.ID;
+  j["name"] = p.Name;
+  j["kind"] = p.Kind;
+  j["day"] = p.Day;
+  j["month"] = p.Month;
+  j["year"] = p.Year;
+  if (!p.Greg.empty()) j["greg"] = p.Greg;
+  if (p.Sunset) j["sunset"] = true;
+  if (!p.Adar.empty()) j["adar"] = p.Adar;
+  if (!p.Note.empty()) j["note"] = p.Note;
+  return j;
+}
+
+Json toJson(const std::optional<std::vector<Person>>& people) {
+  if (!people) return nullptr;
+  Json list = Json::array();
+  for (const auto& p : *people) list.push_back(toJson(p));
+  return list;
+}
+
+Json toJson(const Settings& s) {
+  Json j = Json::object();
+  j["accepted"] = s.Accepted;
+  j["people"] = toJson(s.People);
+  if (s.Days) {
+    j["days"] = Json::array();
+    for (auto d : *s.Days) j["days"].push_back(d);
+  } else {
+    j["days"] = nullptr;
+  }
+  j["hour"] = s.Hour;
+  if (!s.Notified.empty()) {
+    Json m = Json::object();
+    for (const auto& [k, v] : s.Notified) m[k] = v;  // std::map: ascending byte order
+    j["notified"] = std::move(m);
+  }
+  return j;
+}
+
+Status fromJson(const Json& j, Person& p) {
+  if (!j.is_object()) return j.is_null() ? Status{} : std::unexpected(invalidData());
+  return ObjectReader(j)
+      .field("id", p.ID)
+      .field("name", p.Name)
+      .field("kind", p.Kind)
+      .field("day", p.Day)
+      .field("month", p.Month)
+      .field("year", p.Year)
+      .field("greg", p.Greg)
+      .field("sunset", p.Sunset)
+      .field("adar", p.Adar)
+      .field("note", p.Note)
+      .status();
+}
+
+Status readPeople(const Json& j, std::optional<std::vector<Person>>& out) {
+  if (j.is_null()) return {};
+  if (!j.is_array()) return std::unexpected(invalidData());
+  std::vector<Person> list;
+  list.reserve(j.size());
+  for (const auto& e : j) {
+    Person p;
+    if (auto st = fromJson(e, p); !st) return st;
+    list.push_back(std::move(p));
+  }
+  out = std::move(list);
+  return {};
+}
+
+Status fromJson(const Json& j, Settings& s) {
+  if (!j.is_object()) return std::unexpected(invalidData());
+  return ObjectReader(j)
+      .field("accepted", s.Accepted)
+      .field("people", [&](const Json& v) { return readPeople(v, s.People); })
+      .field("days", s.Days)
+      .field("hour", s.Hour)
+      .field("notified", s.Notified)
+      .status();
+}
+
+}  // namespace korvalen

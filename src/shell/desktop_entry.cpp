@@ -1,0 +1,51 @@
+#include "shell/desktop_entry.hpp"
+
+#include <string_view>
+
+namespace korvalen::shell {
+
+std::string quoteExecArgument(const std::string& arg) {
+  constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
+  std::string out;
+  if (arg.find_first_of(reserved) == std::string::npos && !arg.empty()) {
+    out = arg;
+  } else {
+    out = "\"";
+    for (char c : arg) {
+      if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+  // Field codes start with %, and the value is itself a string with backslash escapes.
+  std::string escaped;
+  for (char c : out) {
+    if (c == '%') {
+      escaped += "%%";
+    } else if (c == '\\') {
+      escaped += "\\\\";
+    } else if (c == '\n') {
+      escaped += "\\n";
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string autostartEntry(const std::filesystem::path& executable) {
+  // The path is always quoted, as on Windows, so the entry reads the same for any path.
+  std::string quoted = quoteExecArgument(executable.string());
+  if (quoted.empty() || quoted.front() != '"') quoted = "\"" + quoted + "\"";
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=Korvalen\n"
+         "Comment=Hebrew dates of the family\n"
+         "Exec=" +
+         quoted +
+         " --background\n"
+         "Terminal=false\n"
+         "X-GNOME-Autostart-enabled=true\n";
+}
+
+}  // namespace korvalen::shell

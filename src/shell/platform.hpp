@@ -1,0 +1,84 @@
+#pragma once
+// Everything that touches the operating system goes through Platform: folders, time, random
+// bytes, durable file writes, starting programs, the autostart entry, the message box and the end
+// of the process. One implementation per system (linux_*.cpp, win32_*.cpp); tests use a fake.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/clock.hpp"
+#include "core/error.hpp"
+
+namespace korvalen::shell {
+
+namespace fs = std::filesystem;
+
+// A started program that the caller may wait for or kill.
+class Child {
+ public:
+  virtual ~Child() = default;
+  // Waits until the program ends or the time is up; true when it has ended.
+  virtual bool wait(std::chrono::milliseconds limit) = 0;
+  virtual void kill() = 0;
+  // The exit status once ended (-1 when it ended by a signal or is unknown).
+  virtual int exitCode() const = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Folders. configDir is empty when the system cannot name one.
+  virtual std::optional<fs::path> configDir() const = 0;
+  virtual std::optional<fs::path> cacheDir() const = 0;
+  virtual fs::path tempDir() const = 0;
+  virtual fs::path documentsDir() const = 0;
+  virtual Result<fs::path> executablePath() const = 0;
+
+  // The current local time.
+  virtual TimeValue now() const = 0;
+
+  // Bytes from the system's cryptographic random source.
+  virtual Status randomBytes(std::span<unsigned char> out) const = 0;
+
+  // Writes a whole file and flushes it to the disk before returning.
+  virtual Status writeFileDurable(const fs::path& file, std::string_view bytes,
+                                  fs::perms mode) const = 0;
+  // Flushes a folder's entries (renames inside it) to the disk; failures are not reported.
+  virtual void syncFolder(const fs::path& folder) const = 0;
+
+  // Programs, always started with argument lists.
+  // The app-mode browser, or none.
+  virtual std::optional<fs::path> browserPath() const = 0;
+  // Starts a program detached, without waiting; true when it was started.
+  virtual bool startDetached(const std::vector<std::string>& argv) const = 0;
+  // Starts a program that the caller waits for; none when it could not be started.
+  virtual std::unique_ptr<Child> start(const std::vector<std::string>& argv) const = 0;
+  // Hands a URL, file or folder to the system's default handler; failures are ignored.
+  virtual void openPath(const std::string& target) const = 0;
+  // Shows a text in a plain message box and returns when it is closed.
+  virtual void messageBox(const std::string& text) const = 0;
+  // True when running with administrator rights (the browser then needs --no-sandbox on Linux).
+  virtual bool privileged() const = 0;
+
+  // The per-user autostart entry, pointing at an executable started with "--background".
+  virtual bool autostartOn() const = 0;
+  virtual Status writeAutostart(const fs::path& executable) const = 0;
+  virtual Status removeAutostart() const = 0;
+  // Removes a folder a few seconds from now, after this process has ended.
+  virtual void removeLater(const fs::path& folder) const = 0;
+
+  // Ends the process at once with exit code 0.
+  [[noreturn]] virtual void exitNow() const = 0;
+};
+
+// The platform of the running system.
+Platform& system();
+
+}  // namespace korvalen::shell

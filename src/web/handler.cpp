@@ -1,0 +1,151 @@
+#include "web/handler.hpp"
+
+#include "core/assets.hpp"
+
+namespace korvalen::web {
+namespace {
+
+std::string hex(std::span<const unsigned char> bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 0xF];
+  }
+  return out;
+}
+
+Result<std::string> randomHex(const shell::Platform& p, std::size_t n) {
+  std::vector<unsigned char> bytes(n);
+  if (auto st = p.randomBytes(bytes); !st) return std::unexpected(invalidData());
+  return hex(bytes);
+}
+
+void replaceAll(std::string& s, std::string_view from, std::string_view to) {
+  for (std::size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size())
+    s.replace(pos, from.size(), to);
+}
+
+}  // namespace
+
+void Handler::serve(const Request& req, Response& res) const {
+  try {
+    if (req.header("Host") != expectedHost) return textError(res, 403, "forbidden");
+    auto it = routes_.find(req.path);
+    if (it == routes_.end()) it = routes_.find("/");
+    if (it == routes_.end()) return textError(res, 404, "404 page not found");
+    it->second(res, req);
+  } catch (...) {
+    // Nothing may escape a request; the change it made, if any, was already whole.
+    res = Response{};
+    textError(res, 400, invalidData().text);
+  }
+}
+
+void Handler::route(std::string path, Route r) { routes_[std::move(path)] = std::move(r); }
+
+void Handler::api(std::string path, Body body) {
+  routes_[std::move(path)] = [this, body = std::move(body)](Response& res, const Request& req) {
+    if (!constantTimeEqual(req.header("X-Token"), token_)) return textError(res, 403, "forbidden");
+    if (req.method != "POST") return textError(res, 405, "method");
+    Response out;
+    if (auto st = body(out, req); !st) return textError(res, 400, st.error().text);
+    res = std::move(out);
+  };
+}
+
+void textError(Response& res, int status, std::string_view message) {
+  res.status = status;
+  res.headers.clear();
+  res.setHeader("Content-Type", "text/plain; charset=utf-8");
+  res.setHeader("X-Content-Type-Options", "nosniff");
+  res.body = std::string(message) + "\n";
+}
+
+void page(Response& res, std::string_view text, bool framable) {
+  res.status = 200;
+  res.setHeader("Content-Type", "text/html; charset=utf-8");
+  res.setHeader("Cache-Control", "no-store");
+  res.setHeader("X-Frame-Options", framable ? "SAMEORIGIN" : "DENY");
+  res.body = std::string(text);
+}
+
+void reply(Response& res, const Json& value) {
+  res.status = 200;
+  res.setHeader("Content-Type", "application/json");
+  res.body = dumpCompact(value);
+}
+
+Status decode(const Request& req, std::int64_t limit,
+              const std::function<Status(const Json&)>& read) {
+  auto j = parseFirst(req.body, limit);
+  if (!j) return std::unexpected(j.error());
+  if (!read(*j)) return std::unexpected(invalidData());
+  return {};
+}
+
+bool constantTimeEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+Result<std::string> newToken(const shell::Platform& p) { return randomHex(p, 24); }
+Result<std::string> newID(const shell::Platform& p) { return randomHex(p, 8); }
+
+std::string base64(std::string_view bytes) {
+  static constexpr char table[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) |
+                       (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    out += table[(n >> 18) & 63];
+    out += table[(n >> 12) & 63];
+    out += table[(n >> 6) & 63];
+    out += table[n & 63];
+  }
+  if (i + 1 == bytes.size()) {
+    const unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
+    out += table[(n >> 18) & 63];
+    out += table[(n >> 12) & 63];
+    out += "==";
+  } else if (i + 2 == bytes.size()) {
+    const unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) |
+                       (static_cast<unsigned char>(bytes[i + 1]) << 8);
+    out += table[(n >> 18) & 63];
+    out += table[(n >> 12) & 63];
+    out += table[(n >> 6) & 63];
+    out += '=';
+  }
+  return out;
+}
+
+std::string creditText() {
+  return std::string("הלוח נוצר בחינם בתוכנה של \"Ormelin\" · ") + std::string(makerAddress);
+}
+
+std::string fill(std::string_view templ, std::string_view token) {
+  std::string s(templ);
+  // The credit line as a JSON string literal: quotes around it, its inner quotes escaped.
+  std::string credit = "\"";
+  for (char c : creditText()) {
+    if (c == '"' || c == '\\') credit += '\\';
+    credit += c;
+  }
+  credit += '"';
+  replaceAll(s, "__TOKEN__", token);
+  replaceAll(s, "__EMBLEM__", "data:image/png;base64," + base64(assets::get("emblem.png")));
+  replaceAll(s, "__LOGO__", "data:image/webp;base64," + base64(assets::get("logo.webp")));
+  replaceAll(s, "__CREDITJSON__", credit);
+  replaceAll(s, "__TITLE__", title);
+  replaceAll(s, "__VERSION__", version);
+  return s;
+}
+
+}  // namespace korvalen::web

@@ -1,0 +1,72 @@
+#pragma once
+// The HTTP handler of the local service: the host check before everything, exact-path routes,
+// the guard of every /api/ call (token, then method, then body), and the reply writers.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "core/json.hpp"
+#include "shell/platform.hpp"
+#include "web/http.hpp"
+
+namespace korvalen::web {
+
+inline constexpr std::string_view version = "1.0.0";
+inline constexpr std::string_view listenHost = "127.0.0.1";
+inline constexpr int listenPort = 47822;
+inline constexpr std::string_view expectedHost = "127.0.0.1:47822";
+inline constexpr std::string_view title = "Korvalen";
+// The maker's address in the credit line of the printed calendar.
+inline constexpr std::string_view makerAddress = "https://ormelin.example";
+
+// An endpoint body: writes its reply and gives none, or gives an error and writes nothing.
+using Body = std::function<Status(Response&, const Request&)>;
+using Route = std::function<void(Response&, const Request&)>;
+
+class Handler {
+ public:
+  explicit Handler(std::string token) : token_(std::move(token)) {}
+
+  // Serves one request: host check, then the route of the exact path ("/" takes the rest).
+  void serve(const Request& req, Response& res) const;
+
+  // A route that answers any method (pages).
+  void route(std::string path, Route r);
+  // A route of the programming interface, behind the guard.
+  void api(std::string path, Body body);
+
+  const std::string& token() const { return token_; }
+
+ private:
+  std::string token_;
+  std::map<std::string, Route, std::less<>> routes_;
+};
+
+// Plain-text error answer: the message and one line feed.
+void textError(Response& res, int status, std::string_view message);
+// A page with its caching and framing headers.
+void page(Response& res, std::string_view text, bool framable);
+// A value as compact JSON with a trailing line feed.
+void reply(Response& res, const Json& value);
+// Reads the first JSON value of the body within limit bytes and gives it to read; every failure
+// (empty, malformed, wrong types, unfinished within the limit) is the invalid-data error.
+Status decode(const Request& req, std::int64_t limit,
+              const std::function<Status(const Json&)>& read);
+
+// Comparison whose duration does not depend on where the texts differ.
+bool constantTimeEqual(std::string_view a, std::string_view b);
+
+// Hex text of random bytes: the access token (24 bytes) and record identifiers (8 bytes).
+Result<std::string> newToken(const shell::Platform& p);
+Result<std::string> newID(const shell::Platform& p);
+
+std::string base64(std::string_view bytes);
+// The credit line of the printed calendar.
+std::string creditText();
+// Fills a page template's fixed placeholders for this run.
+std::string fill(std::string_view page, std::string_view token);
+
+}  // namespace korvalen::web

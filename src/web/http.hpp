@@ -1,0 +1,33 @@
+#pragma once
+// The web layer's own request and response, so that every route is tested without a socket.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace korvalen::web {
+
+struct Request {
+  std::string method;
+  std::string path;
+  std::vector<std::pair<std::string, std::string>> headers;  // in arrival order
+  std::vector<std::pair<std::string, std::string>> query;    // decoded
+  std::string body;
+
+  // The first header of that name (names match without regard to case); empty when missing.
+  std::string header(std::string_view name) const;
+  bool hasQuery(std::string_view name) const;
+  // The first value of a query parameter; empty when missing.
+  std::string queryValue(std::string_view name) const;
+};
+
+struct Response {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+
+  void setHeader(std::string name, std::string value);
+  std::string header(std::string_view name) const;
+};
+
+}  // namespace korvalen::web
