@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what Korvalen needs to build, run and test, on Debian 12. Idempotent: nothing is
+# downloaded when every package is already there.
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build pkg-config            # the build
+  nlohmann-json3-dev libcpp-httplib-dev zlib1g-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  chromium                                    # app windows, PDF export, browser tests
+  culmus fonts-liberation2                    # Hebrew faces for the pages and the PDF
+  xdg-utils                                   # opening files and folders
+  faketime poppler-utils unzip python3        # tests: fixed clock, PDF text, ZIP check
+  librsvg2-bin webp                           # scripts/make-images.sh
+)
+command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+
+missing=()
+for p in "${packages[@]}"; do
+  if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
