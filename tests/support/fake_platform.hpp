@@ -1,0 +1,89 @@
+#pragma once
+// Test doubles: a temporary folder that removes itself, and a platform whose folders, clock,
+// browser and message box are set by the test and whose calls are recorded.
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "shell/platform.hpp"
+
+namespace korvalen::testing {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string readFile(const fs::path& p);
+void writeFile(const fs::path& p, std::string_view bytes);
+
+// Thrown by exitNow, so a test can see that the program would have ended.
+struct ExitCalled {};
+
+class FakePlatform : public shell::Platform {
+ public:
+  explicit FakePlatform(fs::path root);
+
+  // Settable by tests.
+  std::optional<fs::path> config, cache;
+  fs::path temp, documents, executable;
+  std::atomic<std::int64_t> unixTime{0}, offset{0};
+  std::optional<fs::path> browser;
+  bool browserStarts = true;
+  bool autostartEntry = false;
+  bool failAutostart = false;
+  bool failWrites = false;
+  // Runs for each message box (the box "stays open" until it returns).
+  std::function<void(const std::string&)> onMessageBox;
+
+  // Recorded calls.
+  mutable std::mutex mu;
+  mutable std::vector<std::vector<std::string>> detached;
+  mutable std::vector<std::string> opened;
+  mutable std::vector<std::string> boxes;
+  mutable std::vector<fs::path> removedLater;
+  mutable std::vector<fs::path> autostartWrites;
+
+  std::optional<fs::path> configDir() const override { return config; }
+  std::optional<fs::path> cacheDir() const override { return cache; }
+  fs::path tempDir() const override { return temp; }
+  fs::path documentsDir() const override { return documents; }
+  Result<fs::path> executablePath() const override { return executable; }
+  TimeValue now() const override { return TimeValue{unixTime.load(), offset.load()}; }
+  Status randomBytes(std::span<unsigned char> out) const override;
+  Status writeFileDurable(const fs::path& file, std::string_view bytes,
+                          fs::perms mode) const override;
+  void syncFolder(const fs::path&) const override {}
+  std::optional<fs::path> browserPath() const override { return browser; }
+  bool startDetached(const std::vector<std::string>& argv) const override;
+  // Real programs: tests of the PDF export use small scripts as the browser.
+  std::unique_ptr<shell::Child> start(const std::vector<std::string>& argv) const override {
+    return shell::system().start(argv);
+  }
+  void openPath(const std::string& target) const override;
+  void messageBox(const std::string& text) const override;
+  bool privileged() const override { return false; }
+  bool autostartOn() const override;
+  Status writeAutostart(const fs::path& executable) const override;
+  Status removeAutostart() const override;
+  void removeLater(const fs::path& folder) const override;
+  [[noreturn]] void exitNow() const override { throw ExitCalled{}; }
+
+  // Sets the clock to a local wall time given as a civil date and hour, in a zone offset.
+  void setLocal(int year, int month, int day, int hour, int minute = 0,
+                std::int64_t zoneOffset = 0);
+};
+
+}  // namespace korvalen::testing
