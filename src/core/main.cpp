@@ -6,6 +6,8 @@
 
 #include "core/engine.hpp"
 #include "core/settings_file.hpp"
+#include "events/notices.hpp"
+#include "events/reminders.hpp"
 #include "shell/apps.hpp"
 #include "shell/platform.hpp"
 #include "web/routes.hpp"
@@ -51,10 +53,13 @@ int run(int argc, char** argv) {
   }
 
   Settings settings = loadSettings(platform());
-  Engine engine(
+  static Notices notices(platform());
+  static Engine engine(
       std::move(settings), [] { return platform().now(); },
-      [](const std::vector<Event>&, bool) {},
+      [](const std::vector<Event>& events, bool test) { notices.showNotice(events, test); },
       [](const Settings& s) { return saveSettings(platform(), s); });
+
+  std::thread([] { run(engine); }).detach();
 
   if (!background) {
     std::thread([] {
@@ -65,7 +70,7 @@ int run(int argc, char** argv) {
 
   auto token = web::newToken(platform());
   if (!token) return 0;
-  auto handler = web::handler({engine, platform(), [] { exitProgram(); }}, *token);
+  auto handler = web::handler({engine, platform(), notices, [] { exitProgram(); }}, *token);
   server->serve(*handler);
   return 0;
 }

@@ -2,21 +2,41 @@
 
 #include <memory>
 
+#include "calendar/convert.hpp"
 #include "core/assets.hpp"
+#include "web/state.hpp"
 
 namespace korvalen::web {
 
-std::unique_ptr<Handler> handler(Services services, std::string token) {
-  auto h = std::make_unique<Handler>(token);
+void addPageRoutes(Handler& h, const std::string& token) {
   auto mainPage = std::make_shared<const std::string>(fill(assets::get("main.html"), token));
   auto alertPage = std::make_shared<const std::string>(fill(assets::get("alert.html"), token));
-
-  h->route("/", [mainPage](Response& res, const Request& req) {
+  h.route("/", [mainPage](Response& res, const Request& req) {
     if (req.path != "/") return textError(res, 404, "404 page not found");
     page(res, *mainPage, false);
   });
-  h->route("/alert", [alertPage](Response& res, const Request&) { page(res, *alertPage, false); });
-  (void)services;
+  h.route("/alert", [alertPage](Response& res, const Request&) { page(res, *alertPage, false); });
+}
+
+void addViewRoutes(Handler& h, const Services& s) {
+  h.api("/api/state", [s](Response& res, const Request&) -> Status {
+    reply(res, state(s.engine, s.platform));
+    return {};
+  });
+  h.api("/api/convert", [](Response& res, const Request& req) -> Status {
+    Person p;
+    if (auto st = decode(req, 1024, [&](const Json& j) { return fromJson(j, p); }); !st) return st;
+    reply(res, convert(p));
+    return {};
+  });
+}
+
+std::unique_ptr<Handler> handler(Services services, std::string token) {
+  auto h = std::make_unique<Handler>(token);
+  addPageRoutes(*h, token);
+  addViewRoutes(*h, services);
+  addEditingRoutes(*h, services);
+  addNoticeRoutes(*h, services);
   return h;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/engine.hpp"
+#include "events/notices.hpp"
 #include "shell/platform.hpp"
 #include "web/handler.hpp"
 
@@ -12,8 +13,15 @@ namespace korvalen::web {
 struct Services {
   Engine& engine;
   const shell::Platform& platform;
+  Notices& notices;
   std::function<void()> exit;  // ends the program; does not return
 };
+
+// Route groups, each registering its paths.
+void addPageRoutes(Handler& h, const std::string& token);
+void addViewRoutes(Handler& h, const Services& s);
+void addEditingRoutes(Handler& h, const Services& s);
+void addNoticeRoutes(Handler& h, const Services& s);
 
 // The handler for this run, with its token; the pages are filled once here.
 std::unique_ptr<Handler> handler(Services services, std::string token);

@@ -1,0 +1,167 @@
+// The calls that change stored data or control the program: save and delete a date, the
+// reminder settings, the first-run acceptance, opening a saved file, uninstall and quit.
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "calendar/arithmetic.hpp"
+#include "calendar/check.hpp"
+#include "events/reminders.hpp"
+#include "print/output_names.hpp"
+#include "shell/apps.hpp"
+#include "web/open_target.hpp"
+#include "web/routes.hpp"
+#include "web/state.hpp"
+
+namespace korvalen::web {
+namespace {
+
+// Runs after the reply was written: 300 ms, then the given work.
+void later(std::function<void()> work) {
+  std::thread([work = std::move(work)] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    try {
+      work();
+    } catch (...) {
+    }
+  }).detach();
+}
+
+Status savePerson(Response& res, const Request& req, const Services& s) {
+  Person p;
+  if (auto st = decode(req, 4096, [&](const Json& j) { return fromJson(j, p); }); !st) return st;
+  if (p.ID.empty()) {
+    auto id = newID(s.platform);
+    if (!id) return std::unexpected(id.error());
+    p.ID = *id;
+  }
+  if (auto st = clean(p); !st) return st;
+  // The Adar choice matters only for a yahrzeit in Adar of a common year.
+  if (!(p.Kind == "yahrzeit" && p.Month == 12 && !isLeap(p.Year))) p.Adar.clear();
+
+  const TimeValue now = s.engine.now();
+  if (auto st = s.engine.update([&](Settings& c) -> Status {
+        if (!c.People) c.People.emplace();
+        bool replaced = false;
+        for (auto& stored : *c.People) {
+          if (stored.ID == p.ID) {
+            stored = p;
+            replaced = true;
+          }
+        }
+        if (!replaced) c.People->push_back(p);
+        if (!valid(c)) return std::unexpected(invalidData());
+        markSeen(c, now.localDay(), now);
+        return {};
+      });
+      !st)
+    return st;
+  reply(res, state(s.engine, s.platform));
+  return {};
+}
+
+Status deletePerson(Response& res, const Request& req, const Services& s) {
+  std::string id;
+  if (auto st = decode(req, 256, [&](const Json& j) {
+        return ObjectReader(j).field("id", id).status();
+      });
+      !st)
+    return st;
+  if (auto st = s.engine.update([&](Settings& c) -> Status {
+        if (c.People) std::erase_if(*c.People, [&](const Person& p) { return p.ID == id; });
+        return {};
+      });
+      !st)
+    return st;
+  reply(res, state(s.engine, s.platform));
+  return {};
+}
+
+Status saveSettingsCall(Response& res, const Request& req, const Services& s) {
+  std::optional<std::vector<std::int64_t>> days;
+  std::int64_t hour = 0;
+  bool autostart = false;
+  if (auto st = decode(req, 1024, [&](const Json& j) {
+        return ObjectReader(j)
+            .field("days", days)
+            .field("hour", hour)
+            .field("autostart", autostart)
+            .status();
+      });
+      !st)
+    return st;
+  const TimeValue now = s.engine.now();
+  if (auto st = s.engine.update([&](Settings& c) -> Status {
+        c.Days = days ? *days : std::vector<std::int64_t>{};
+        c.Hour = hour;
+        if (!valid(c)) return std::unexpected(invalidData());
+        markSeen(c, now.localDay(), now);
+        return {};
+      });
+      !st)
+    return st;
+  if (!shell::setAutostart(s.platform, autostart))
+    return fail("לא הצלחנו לשנות את ההפעלה עם Windows");
+  reply(res, state(s.engine, s.platform));
+  return {};
+}
+
+Status accept(Response& res, const Request& req, const Services& s) {
+  bool autostart = false;
+  if (auto st = decode(req, 256, [&](const Json& j) {
+        return ObjectReader(j).field("autostart", autostart).status();
+      });
+      !st)
+    return st;
+  if (auto st = s.engine.update([](Settings& c) -> Status {
+        c.Accepted = true;
+        return {};
+      });
+      !st)
+    return st;
+  (void)shell::setAutostart(s.platform, autostart);  // the acceptance stands either way
+  reply(res, state(s.engine, s.platform));
+  return {};
+}
+
+Status openCall(Response& res, const Request& req, const Services& s) {
+  std::string path;
+  // A body that cannot be read asks for the folder.
+  if (!decode(req, 4096, [&](const Json& j) { return ObjectReader(j).field("path", path).status(); }))
+    path.clear();
+  const std::filesystem::path folder = outputDir(s.platform);
+  const std::string target = openTarget(pathText(folder), path);
+  if (target.empty()) return fail("forbidden");
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  s.platform.openPath(target);
+  reply(res, true);
+  return {};
+}
+
+}  // namespace
+
+void addEditingRoutes(Handler& h, const Services& s) {
+  h.api("/api/person", [s](Response& res, const Request& req) { return savePerson(res, req, s); });
+  h.api("/api/delete",
+        [s](Response& res, const Request& req) { return deletePerson(res, req, s); });
+  h.api("/api/settings",
+        [s](Response& res, const Request& req) { return saveSettingsCall(res, req, s); });
+  h.api("/api/accept", [s](Response& res, const Request& req) { return accept(res, req, s); });
+  h.api("/api/open", [s](Response& res, const Request& req) { return openCall(res, req, s); });
+  h.api("/api/uninstall", [s](Response& res, const Request&) -> Status {
+    reply(res, true);
+    later([s] {
+      shell::uninstall(s.platform);
+      s.exit();
+    });
+    return {};
+  });
+  h.api("/api/quit", [s](Response& res, const Request&) -> Status {
+    reply(res, true);
+    later([s] { s.exit(); });
+    return {};
+  });
+}
+
+}  // namespace korvalen::web

@@ -1,0 +1,150 @@
+#include "core/json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace korvalen {
+namespace {
+
+TEST(JsonWrite, EscapesMarkupAndSeparatorsAndKeepsHebrew) {
+  Json j = Json::object();
+  j["t"] = "a<b>&c\u2028d\u2029e \"q\" \\ \n שלום";
+  EXPECT_EQ(dumpCompact(j),
+            "{\"t\":\"a\\u003cb\\u003e\\u0026c\\u2028d\\u2029e \\\"q\\\" \\\\ \\n שלום\"}\n");
+}
+
+TEST(JsonWrite, ReplacesInvalidUtf8InsteadOfFailing) {
+  const std::string bad = std::string("x") + char(0xff) + "y" + char(0xc3) + "\xa9" + char(0xe2);
+  Json j = Json::object();
+  j[bad] = bad;
+  EXPECT_EQ(dumpCompact(j), "{\"x\ufffdyé\ufffd\":\"x\ufffdyé\ufffd\"}\n");
+}
+
+TEST(JsonWrite, IndentedFormHasNoTrailingNewlineAndKeepsInsertionOrder) {
+  Json j = Json::object();
+  j["z"] = 1;
+  j["a"] = Json::array({1, 2});
+  j["e"] = Json::array();
+  j["o"] = Json::object();
+  j["n"] = nullptr;
+  EXPECT_EQ(dumpIndented(j),
+            "{\n  \"z\": 1,\n  \"a\": [\n    1,\n    2\n  ],\n  \"e\": [],\n  \"o\": {},\n"
+            "  \"n\": null\n}");
+}
+
+TEST(JsonWrite, SortedKeysUsesByteOrder) {
+  Json j = Json::object();
+  j["b"] = 1;
+  j["B"] = 2;
+  j["א"] = 3;
+  j["a"] = 4;
+  EXPECT_EQ(dumpCompact(sortedKeys(j)), "{\"B\":2,\"a\":4,\"b\":1,\"א\":3}\n");
+}
+
+TEST(JsonWrite, PersonOmitsEmptyOptionalFieldsAndKeepsFieldOrder) {
+  Person p{.ID = "0123456789abcdef", .Name = "אבא", .Kind = "yahrzeit", .Day = 3, .Month = 7,
+           .Year = 5780};
+  EXPECT_EQ(dumpCompact(toJson(p)),
+            "{\"id\":\"0123456789abcdef\",\"name\":\"אבא\",\"kind\":\"yahrzeit\",\"day\":3,"
+            "\"month\":7,\"year\":5780}\n");
+  p.Greg = "2020-01-01";
+  p.Sunset = true;
+  p.Adar = "adar2";
+  p.Note = "n";
+  EXPECT_EQ(dumpCompact(toJson(p)),
+            "{\"id\":\"0123456789abcdef\",\"name\":\"אבא\",\"kind\":\"yahrzeit\",\"day\":3,"
+            "\"month\":7,\"year\":5780,\"greg\":\"2020-01-01\",\"sunset\":true,\"adar\":\"adar2\","
+            "\"note\":\"n\"}\n");
+}
+
+TEST(JsonWrite, AbsentListIsNullAndEmptyListIsEmptyArray) {
+  Settings s;
+  EXPECT_EQ(dumpCompact(toJson(s)), "{\"accepted\":false,\"people\":null,\"days\":null,\"hour\":0}\n");
+  s.People = std::vector<Person>{};
+  s.Days = std::vector<std::int64_t>{};
+  s.Notified["b:1:0"] = 2;
+  s.Notified["a:1:0"] = 1;
+  EXPECT_EQ(dumpCompact(toJson(s)),
+            "{\"accepted\":false,\"people\":[],\"days\":[],\"hour\":0,"
+            "\"notified\":{\"a:1:0\":1,\"b:1:0\":2}}\n");
+}
+
+struct ReadCase {
+  std::string input;
+  bool ok;
+  std::int64_t hour;
+};
+
+class JsonReadInt : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(JsonReadInt, AcceptsOnlyWholeNumbersInRange) {
+  const auto& c = GetParam();
+  auto j = parseFirst(c.input, 1 << 20);
+  ASSERT_TRUE(j) << c.input;
+  Settings s;
+  s.Hour = -5;
+  const bool ok = fromJson(*j, s).has_value();
+  EXPECT_EQ(ok, c.ok) << c.input;
+  if (ok) EXPECT_EQ(s.Hour, c.hour) << c.input;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JsonReadInt,
+    ::testing::Values(ReadCase{R"({"hour": 7})", true, 7}, ReadCase{R"({"hour": -0})", true, 0},
+                      ReadCase{R"({"hour": null})", true, -5},
+                      ReadCase{R"({"HOUR": 8})", true, 8},
+                      ReadCase{R"({"hour": 3, "Hour": 4})", true, 3},  // exact match wins
+                      ReadCase{R"({"hour": 7.0})", false, 0}, ReadCase{R"({"hour": 7e0})", false, 0},
+                      ReadCase{R"({"hour": "7"})", false, 0}, ReadCase{R"({"hour": true})", false, 0},
+                      ReadCase{R"({"hour": 9223372036854775807})", true, 9223372036854775807},
+                      ReadCase{R"({"hour": -9223372036854775808})", true,
+                               std::numeric_limits<std::int64_t>::min()},
+                      ReadCase{R"({"hour": 9223372036854775808})", false, 0},
+                      ReadCase{R"({"hour": 99999999999999999999})", false, 0}));
+
+TEST(JsonRead, OnlyTheFirstValueIsReadWithinTheLimit) {
+  EXPECT_TRUE(parseFirst(R"({"a":1} trailing junk {)", 100));
+  EXPECT_TRUE(parseFirst(R"({"a":1})", 7));
+  EXPECT_FALSE(parseFirst(R"({"a":1})", 6));  // still open at the limit
+  EXPECT_FALSE(parseFirst(R"({"a":1})", -1));
+  EXPECT_FALSE(parseFirst("", 100));
+  EXPECT_FALSE(parseFirst("{\"a\":", 100));
+}
+
+TEST(JsonRead, InvalidUtf8IsInvalidDataNotACrash) {
+  const std::string bad = std::string("{\"name\":\"a") + char(0xff) + "\"}";
+  auto j = parseFirst(bad, 100);
+  ASSERT_FALSE(j);
+  EXPECT_EQ(j.error(), invalidData());
+}
+
+TEST(JsonRead, WrongTypesFailAndUnknownKeysAreIgnored) {
+  Person p;
+  EXPECT_TRUE(fromJson(*parseFirst(R"({"id":"ab","heb":"x","extra":[1]})", 100), p));
+  EXPECT_EQ(p.ID, "ab");
+  EXPECT_FALSE(fromJson(*parseFirst(R"({"name":5})", 100), p));
+  EXPECT_FALSE(fromJson(*parseFirst(R"({"sunset":"yes"})", 100), p));
+  EXPECT_FALSE(fromJson(*parseFirst(R"([1,2])", 100), p));
+  Settings s;
+  EXPECT_FALSE(fromJson(*parseFirst(R"({"days":[1,"2"]})", 100), s));
+  EXPECT_FALSE(fromJson(*parseFirst(R"({"people":{}})", 100), s));
+  EXPECT_FALSE(fromJson(*parseFirst(R"({"notified":{"k":1.5}})", 100), s));
+}
+
+TEST(JsonRead, RoundTripOfSettings) {
+  Settings s;
+  s.Accepted = true;
+  s.People = std::vector<Person>{
+      {.ID = "0123456789abcdef", .Name = "<&>", .Kind = "other", .Day = 1, .Month = 13,
+       .Year = 5784, .Greg = "2024-03-11", .Sunset = true, .Adar = "adar1", .Note = "x\u2028y"}};
+  s.Days = std::vector<std::int64_t>{30, 0};
+  s.Hour = 23;
+  s.Notified["0123456789abcdef:739000:0"] = 1700000000;
+  Settings back;
+  ASSERT_TRUE(fromJson(*parseFirst(dumpIndented(toJson(s)), 1 << 20), back));
+  EXPECT_EQ(back, s);
+}
+
+}  // namespace
+}  // namespace korvalen
