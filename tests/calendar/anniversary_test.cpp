@@ -12,15 +12,13 @@ namespace {
 
 Person stored(std::string kind, std::int64_t y, std::int64_t m, std::int64_t d,
               std::string adar = "") {
-  Person p;
-  p.ID = "0123456789abcdef";
-  p.Name = "x";
-  p.Kind = std::move(kind);
-  p.Year = y;
-  p.Month = m;
-  p.Day = d;
-  p.Adar = std::move(adar);
-  return p;
+  return Person{.ID = "0123456789abcdef",
+                .Name = "name",
+                .Kind = std::move(kind),
+                .Day = d,
+                .Month = m,
+                .Year = y,
+                .Adar = std::move(adar)};
 }
 
 // Year facts: 5784 leap, 383 days; 5785 common, 355; 5786 common, 354; 5787 leap, 385;
