@@ -80,7 +80,7 @@ TEST(WordParts, RunAndCellFollowTheirLayout) {
 }
 
 TEST(WordPackage, PartsInOrderWellFormedWithTheEmblem) {
-  test::ScratchDir dir;
+  testing::TempDir dir;
   Json r = readBack(calendar({ev("אדר תשפ\"ה", "דנה")}), dir.path() / "emblem.png");
   std::vector<std::string> names;
   for (const Json& e : r["entries"]) {
@@ -94,7 +94,7 @@ TEST(WordPackage, PartsInOrderWellFormedWithTheEmblem) {
                                              "word/footer1.xml", "word/media/emblem.png"}));
   const std::string_view emblem = assets::get("emblem.png");
   ASSERT_FALSE(emblem.empty());
-  EXPECT_EQ(test::readFile(dir.path() / "emblem.png"), emblem);
+  EXPECT_EQ(testing::readFile(dir.path() / "emblem.png"), emblem);
   EXPECT_TRUE(test::unzipTests(*buildDocx(calendar({}))));
 }
 
@@ -118,7 +118,7 @@ TEST(WordPackage, DocumentFrameAndFooter) {
 
 TEST(WordPackage, MonthRowsStandBeforeTheFirstEventOfEachMonth) {
   Json r = readBack(calendar({ev("תשרי תשפ\"ה", "א"), ev("תשרי תשפ\"ה", "ב"),
-                                    ev("חשון תשפ\"ה", "ג"), ev("אלול תשפ\"ה", "ד")}));
+                              ev("חשון תשפ\"ה", "ג"), ev("אלול תשפ\"ה", "ד")}));
   const Json& rows = r["rows"];
   ASSERT_EQ(rows.size(), 1u + 3u + 4u);
   EXPECT_EQ(rows[0]["props"], Json::array({"tblHeader"}));

@@ -66,9 +66,9 @@ TEST(UniquePath, NeverHandsOutATakenName) {
 }
 
 TEST(UniquePath, OnDisk) {
-  test::ScratchDir dir;
+  testing::TempDir dir;
   const fs::path folder = dir.path();
-  test::writeFile(folder / utf8Path("גיבוי.json"), "{}");
+  testing::writeFile(folder / utf8Path("גיבוי.json"), "{}");
   fs::create_directory(folder / utf8Path("גיבוי (2).json"));
   // A link that leads nowhere still takes the name: writing through it would land elsewhere.
   fs::create_symlink(folder / "nowhere", folder / utf8Path("גיבוי (3).json"));

@@ -3,7 +3,6 @@
 // unzip) and brings back what they saw.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,48 +10,18 @@
 #include <string>
 
 #include "core/json.hpp"
+#include "support/fake_platform.hpp"
 
 namespace korvalen::test {
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    static std::atomic<int> n{0};
-    path_ =
-        std::filesystem::temp_directory_path() /
-        ("korvalen-print-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" + std::to_string(n++));
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline void writeFile(const std::filesystem::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-inline std::string readFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // What package_read.py reports for the archive (mode "zip" or "docx"); the emblem part of a
 // Word package is written to `emblemOut` when given.
 inline Json readPackage(const std::string& bytes, const std::string& mode,
                         const std::filesystem::path& emblemOut = {}) {
-  ScratchDir dir;
+  korvalen::testing::TempDir dir;
   const auto archive = dir.path() / "package.zip";
   const auto report = dir.path() / "report.json";
-  writeFile(archive, bytes);
+  korvalen::testing::writeFile(archive, bytes);
   const std::string command = "python3 '" KORVALEN_SOURCE_DIR "/tests/print/package_read.py' " +
                               mode + " '" + archive.string() + "' " +
                               (emblemOut.empty() ? "" : "'" + emblemOut.string() + "'") + " > '" +
@@ -61,14 +30,14 @@ inline Json readPackage(const std::string& bytes, const std::string& mode,
     ADD_FAILURE() << "the Python reader refused the archive";
     return Json();
   }
-  return Json::parse(readFile(report), nullptr, false);
+  return Json::parse(korvalen::testing::readFile(report), nullptr, false);
 }
 
 // True when `unzip -t` finds the archive sound.
 inline bool unzipTests(const std::string& bytes) {
-  ScratchDir dir;
+  korvalen::testing::TempDir dir;
   const auto archive = dir.path() / "package.zip";
-  writeFile(archive, bytes);
+  korvalen::testing::writeFile(archive, bytes);
   const std::string command = "unzip -tq '" + archive.string() + "' > /dev/null 2>&1";
   return std::system(command.c_str()) == 0;
 }

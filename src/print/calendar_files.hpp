@@ -1,0 +1,36 @@
+#pragma once
+// Saving the calendar of a year as a Word or PDF file in the output folder: the body of the two
+// calendar file calls, after their request has been read.
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "core/engine.hpp"
+#include "core/error.hpp"
+#include "print/print_list.hpp"
+#include "shell/platform.hpp"
+
+namespace korvalen {
+
+enum class CalendarFormat { docx, pdf };
+
+struct SavedFile {
+  std::string name;  // the file name with its extension
+  std::string path;  // the full path
+};
+Json toJson(const SavedFile& f);  // {"name", "path"}
+
+// The one message for every failure of the PDF export.
+std::string pdfFailureText();
+
+// The address of the print page that the PDF export prints: the token, the year and the kinds,
+// each kind percent-encoded so that no entry can add to or cut the query.
+std::string printAddress(std::string_view token, const printReq& req);
+
+// Builds the list, refuses an empty one, creates the output folder and writes the file under a
+// free name. Every error carries the sentence shown to the user.
+Result<SavedFile> saveCalendar(const Engine& engine, const shell::Platform& platform,
+                               std::string_view token, const printReq& req, CalendarFormat format,
+                               std::chrono::milliseconds pdfLimit = std::chrono::seconds(60));
+
+}  // namespace korvalen

@@ -1,0 +1,61 @@
+#include "print/pdf.hpp"
+
+#include <system_error>
+
+#include "shell/apps.hpp"
+
+namespace korvalen {
+
+namespace fs = std::filesystem;
+
+namespace {
+// A file shorter than this is the browser's failure, not a calendar.
+constexpr std::uintmax_t smallestPDF = 1000;
+}  // namespace
+
+std::vector<std::string> pdfArguments(const shell::Platform& platform, const fs::path& profile,
+                                      const fs::path& part, const std::string& address) {
+  std::vector<std::string> args{"--headless=new", "--disable-gpu", "--no-first-run",
+                                "--no-pdf-header-footer"};
+  // Chromium refuses to run as root without it.
+  if (platform.privileged()) args.push_back("--no-sandbox");
+  args.push_back("--user-data-dir=" + profile.string());
+  args.push_back("--virtual-time-budget=4000");
+  args.push_back("--print-to-pdf=" + part.string());
+  args.push_back(address);
+  return args;
+}
+
+Status makePDF(const shell::Platform& platform, const std::string& address, const fs::path& target,
+               std::chrono::milliseconds limit) {
+  const auto browser = platform.browserPath();
+  if (!browser) return fail("no browser");
+  fs::path part = target;
+  part += ".part";
+  const fs::path profile = shell::dataDir(platform) / "pdf";
+
+  std::vector<std::string> argv{browser->string()};
+  for (std::string& a : pdfArguments(platform, profile, part, address))
+    argv.push_back(std::move(a));
+  const auto child = platform.start(argv);
+  if (!child) return fail("browser not started");
+
+  // The wait is bounded, and the browser is reaped either way.
+  if (!child->wait(limit)) {
+    child->kill();
+    return fail("timeout");
+  }
+
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(part, ec);
+  if (ec || size < smallestPDF) {
+    fs::remove(part, ec);
+    return fail("no pdf");
+  }
+  fs::remove(target, ec);
+  fs::rename(part, target, ec);
+  if (ec) return fail("rename");
+  return {};
+}
+
+}  // namespace korvalen

@@ -1,0 +1,168 @@
+#include "print/calendar_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include "print/pdf.hpp"
+#include "support/fake_platform.hpp"
+
+namespace korvalen {
+namespace {
+
+namespace fs = std::filesystem;
+using korvalen::testing::FakePlatform;
+using korvalen::testing::readFile;
+using korvalen::testing::TempDir;
+using korvalen::testing::writeFile;
+
+const std::string token = "0123456789abcdef0123456789abcdef0123456789abcdef";
+
+struct CalendarFiles : ::testing::Test {
+  TempDir dir;
+  FakePlatform platform{dir.path()};
+  std::unique_ptr<Engine> engine;
+
+  CalendarFiles() {
+    platform.setLocal(2025, 3, 14, 12);  // 14 Adar 5785
+    Settings s;
+    s.People = std::vector<Person>{Person{.ID = "0123456789abcdef",
+                                          .Name = "דנה",
+                                          .Kind = "birthday",
+                                          .Day = 14,
+                                          .Month = 12,
+                                          .Year = 5772}};
+    engine = std::make_unique<Engine>(
+        s, [this] { return platform.now(); }, [](const std::vector<Event>&, bool) {},
+        [](const Settings&) { return Status{}; });
+  }
+
+  // A stand-in browser: records its arguments, then runs `body` with $out the PDF path.
+  void browser(const std::string& body) {
+    const fs::path script = dir.path() / "browser.sh";
+    writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + (dir.path() / "args").string() +
+                          "'\nfor a in \"$@\"; do case \"$a\" in --print-to-pdf=*) "
+                          "out=\"${a#--print-to-pdf=}\";; esac; done\n" +
+                          body + "\n");
+    fs::permissions(script, fs::perms::owner_all);
+    platform.browser = script;
+  }
+  std::string args() { return readFile(dir.path() / "args"); }
+  fs::path folder() { return platform.documents / "Korvalen"; }
+};
+
+TEST_F(CalendarFiles, PdfArgumentsInTheirOrder) {
+  browser("head -c 1500 /dev/zero > \"$out\"");
+  const fs::path target = dir.path() / "out.pdf";
+  ASSERT_TRUE(makePDF(platform, "http://127.0.0.1:47822/print?k=t&y=5785&kinds=birthday", target));
+  const fs::path profile = dir.path() / "cache" / "Korvalen" / "pdf";
+  EXPECT_EQ(args(),
+            "--headless=new\n--disable-gpu\n--no-first-run\n--no-pdf-header-footer\n"
+            "--user-data-dir=" +
+                profile.string() +
+                "\n--virtual-time-budget=4000\n--print-to-pdf=" + target.string() +
+                ".part\nhttp://127.0.0.1:47822/print?k=t&y=5785&kinds=birthday\n");
+  EXPECT_EQ(fs::file_size(target), 1500u);
+  EXPECT_FALSE(fs::exists(target.string() + ".part"));
+}
+
+TEST_F(CalendarFiles, SmallOrMissingPdfFailsAndLeavesNoPart) {
+  const fs::path target = dir.path() / "out.pdf";
+  for (const char* body : {"head -c 999 /dev/zero > \"$out\"", "exit 0", "exit 3"}) {
+    browser(body);
+    EXPECT_FALSE(makePDF(platform, "http://x/", target)) << body;
+    EXPECT_FALSE(fs::exists(target.string() + ".part"));
+    EXPECT_FALSE(fs::exists(target));
+  }
+  platform.browser = std::nullopt;
+  EXPECT_FALSE(makePDF(platform, "http://x/", target));
+  platform.browser = dir.path() / "missing-browser";
+  EXPECT_FALSE(makePDF(platform, "http://x/", target));
+}
+
+TEST_F(CalendarFiles, BrowserThatNeverEndsIsKilled) {
+  browser("head -c 1500 /dev/zero > \"$out\"; exec sleep 600");
+  const fs::path target = dir.path() / "out.pdf";
+  EXPECT_EQ(makePDF(platform, "http://x/", target, std::chrono::milliseconds(300)),
+            fail("timeout"));
+  // The partial file stays where the browser left it; the target is never made.
+  EXPECT_TRUE(fs::exists(target.string() + ".part"));
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(CalendarFiles, WordFilesAreNumbered) {
+  const printReq req{5785, {"yahrzeit", "birthday", "wedding", "other"}};
+  const std::vector<std::string> names{"לוח תאריכים תשפה.docx", "לוח תאריכים תשפה (2).docx",
+                                       "לוח תאריכים תשפה (3).docx"};
+  for (const std::string& name : names) {
+    const auto saved = saveCalendar(*engine, platform, token, req, CalendarFormat::docx);
+    ASSERT_TRUE(saved) << saved.error().text;
+    EXPECT_EQ(saved->name, name);
+    EXPECT_EQ(fs::path(saved->path), folder() / fs::path(std::u8string(name.begin(), name.end())));
+    EXPECT_EQ(readFile(saved->path).substr(0, 2), "PK");
+  }
+  EXPECT_EQ(dumpCompact(toJson(SavedFile{"a", "b"})), "{\"name\":\"a\",\"path\":\"b\"}\n");
+}
+
+TEST_F(CalendarFiles, PdfAndWordAreNumberedApart) {
+  browser("head -c 2000 /dev/zero > \"$out\"");
+  const printReq req{5785, {"birthday"}};
+  ASSERT_TRUE(saveCalendar(*engine, platform, token, req, CalendarFormat::docx));
+  const auto pdf = saveCalendar(*engine, platform, token, req, CalendarFormat::pdf);
+  ASSERT_TRUE(pdf) << pdf.error().text;
+  EXPECT_EQ(pdf->name, "לוח תאריכים תשפה.pdf");
+  EXPECT_NE(args().find("\nhttp://127.0.0.1:47822/print?k=" + token + "&y=5785&kinds=birthday\n"),
+            std::string::npos);
+}
+
+TEST_F(CalendarFiles, Failures) {
+  struct Case {
+    printReq req;
+    CalendarFormat format;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {{5790, {"birthday"}}, CalendarFormat::docx, "הנתונים לא תקינים"},
+      {{5785, {}}, CalendarFormat::pdf, "בחרו מה להכניס ללוח"},
+      {{5785, {"wedding"}}, CalendarFormat::docx, "אין תאריכים להכניס ללוח"},
+      {{5785, {"birthday"}}, CalendarFormat::pdf, pdfFailureText()},  // no browser
+  };
+  for (const auto& c : cases) {
+    const auto saved = saveCalendar(*engine, platform, token, c.req, c.format);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().text, c.error);
+  }
+  EXPECT_EQ(pdfFailureText(),
+            "לא הצלחנו ליצור PDF. אפשר להשתמש בכפתור ההדפסה ולבחור \"שמירה כ-PDF\".");
+  // No folder for a calendar without dates; Word still works without a browser.
+  EXPECT_TRUE(saveCalendar(*engine, platform, token, {5785, {"birthday"}}, CalendarFormat::docx));
+
+  platform.failWrites = true;
+  EXPECT_EQ(saveCalendar(*engine, platform, token, {5785, {"birthday"}}, CalendarFormat::docx)
+                .error()
+                .text,
+            "לא הצלחנו לשמור את הקובץ. אולי הוא פתוח בתוכנה אחרת?");
+}
+
+TEST_F(CalendarFiles, NothingIsCreatedForAnEmptyCalendar) {
+  EXPECT_FALSE(saveCalendar(*engine, platform, token, {5785, {"other"}}, CalendarFormat::docx));
+  EXPECT_FALSE(fs::exists(folder()));
+}
+
+TEST_F(CalendarFiles, FolderThatCannotBeMade) {
+  writeFile(platform.documents, "a file where the folder should be");
+  const auto saved =
+      saveCalendar(*engine, platform, token, {5785, {"birthday"}}, CalendarFormat::docx);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().text, "לא הצלחנו ליצור את התיקייה " + folder().string());
+}
+
+TEST(PrintAddress, KindsCannotReshapeTheQuery) {
+  EXPECT_EQ(printAddress("tok", {5785, {"yahrzeit", "birthday"}}),
+            "http://127.0.0.1:47822/print?k=tok&y=5785&kinds=yahrzeit,birthday");
+  EXPECT_EQ(
+      printAddress("tok", {5785, {"x&auto=1", "a#b", "", "יום"}}),
+      "http://127.0.0.1:47822/print?k=tok&y=5785&kinds=x%26auto%3D1,a%23b,,%D7%99%D7%95%D7%9D");
+  EXPECT_EQ(printAddress("tok", {-3, {}}), "http://127.0.0.1:47822/print?k=tok&y=-3&kinds=");
+}
+
+}  // namespace
+}  // namespace korvalen
