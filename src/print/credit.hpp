@@ -6,7 +6,8 @@
 namespace korvalen {
 
 // The maker's web address that ends the credit line.
-inline constexpr std::string_view makerAddress = "ormelin.co.il";
+// The same address is the link of the pages' credit strip.
+inline constexpr std::string_view makerAddress = "ormelin.example";
 
 // "הלוח נוצר בחינם בתוכנה של "Ormelin" · " and the maker's address.
 inline std::string creditText() {

@@ -1,6 +1,7 @@
 #include "web/handler.hpp"
 
 #include "core/assets.hpp"
+#include "print/credit.hpp"
 
 namespace korvalen::web {
 namespace {
@@ -124,10 +125,6 @@ std::string base64(std::string_view bytes) {
     out += '=';
   }
   return out;
-}
-
-std::string creditText() {
-  return std::string("הלוח נוצר בחינם בתוכנה של \"Ormelin\" · ") + std::string(makerAddress);
 }
 
 std::string fill(std::string_view templ, std::string_view token) {

@@ -19,8 +19,6 @@ inline constexpr std::string_view listenHost = "127.0.0.1";
 inline constexpr int listenPort = 47822;
 inline constexpr std::string_view expectedHost = "127.0.0.1:47822";
 inline constexpr std::string_view title = "Korvalen";
-// The maker's address in the credit line of the printed calendar.
-inline constexpr std::string_view makerAddress = "https://ormelin.example";
 
 // An endpoint body: writes its reply and gives none, or gives an error and writes nothing.
 using Body = std::function<Status(Response&, const Request&)>;
@@ -64,8 +62,6 @@ Result<std::string> newToken(const shell::Platform& p);
 Result<std::string> newID(const shell::Platform& p);
 
 std::string base64(std::string_view bytes);
-// The credit line of the printed calendar.
-std::string creditText();
 // Fills a page template's fixed placeholders for this run.
 std::string fill(std::string_view page, std::string_view token);
 
