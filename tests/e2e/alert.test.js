@@ -101,10 +101,29 @@ test('test mode names itself whatever the number of events', async () => {
   await page.context().close();
 });
 
+test('"הבנתי, תודה", "×" and Escape close the window', async () => {
+  for (const how of ['ok', 'close', 'Escape']) {
+    const opener = await openPage(browser, '/alert');
+    const [popup] = await Promise.all([
+      opener.waitForEvent('popup'),
+      opener.evaluate(() => { window.open('/alert', 'alert', 'width=520,height=480'); }),
+    ]);
+    await popup.waitForFunction(() => document.getElementById('lead').textContent !== '');
+    const closed = popup.waitForEvent('close');
+    // The window goes on the key going down, so there is no key-up to wait for.
+    if (how === 'Escape') await popup.keyboard.down('Escape');
+    else await popup.click('#' + how);
+    await closed;
+    await opener.context().close();
+  }
+});
+
 test('"לכל התאריכים" turns the window into the main page', async () => {
   const page = await alertPage();
   await Promise.all([page.waitForURL('http://127.0.0.1:47822/'), page.click('#open')]);
-  await page.waitForSelector('#todayHeb:not(:empty)');
+  // At the reminder window's width the today box is hidden, so it is waited for as text only.
+  await page.waitForSelector('#todayHeb:not(:empty)', { state: 'attached' });
+  assert.match(await page.title(), / \| Ormelin$/);
   await page.context().close();
 });
 

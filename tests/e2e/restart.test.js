@@ -31,7 +31,8 @@ test('messages last 6 seconds, 15 with buttons, and a new one starts the time ag
   assert.equal(await visible(page, '#toast'), false);
 
   await page.click('#export');
-  await page.waitForFunction(() => !document.getElementById('toast').hidden);
+  await page.waitForFunction(() => !document.getElementById('toast').hidden &&
+    document.getElementById('toastText').textContent.startsWith('הגיבוי נשמר: '));
   await page.clock.runFor(14900);
   assert.ok(await visible(page, '#toast'));
   await page.clock.runFor(200);
