@@ -24,9 +24,11 @@ for _ in $(seq 50); do curl -s -o /dev/null http://127.0.0.1:47822/ && break; sl
 token=$(curl -s http://127.0.0.1:47822/ | grep -o 'var TOKEN = "[0-9a-f]*"' | cut -d'"' -f2)
 cat > "$home/state.lua" <<LUA
 wrk.method = "POST"
+wrk.body = "{}"
 wrk.headers["X-Token"] = "$token"
 wrk.headers["Host"] = "127.0.0.1:47822"
 LUA
-wrk -t2 -c${CONNECTIONS:-16} -d${DURATION:-10s} --latency -s "$home/state.lua" \
+conns=${CONNECTIONS:-16}
+wrk -t$(( conns < 2 ? 1 : 2 )) -c$conns -d${DURATION:-10s} --latency -s "$home/state.lua" \
   http://127.0.0.1:47822/api/state
 echo "peak memory: $(grep VmHWM /proc/$pid/status)"
