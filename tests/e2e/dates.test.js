@@ -167,9 +167,13 @@ test('a date changed just before saving is saved as changed', async () => {
   await page.fill('#name', 'יום עלייה');
   await chooseHeb(5, 1, 5750);
   await previewText(page, '📅');
-  // Change the day and save within the same moment.
-  await page.selectOption('#hDay', '6');
-  await page.click('#saveBtn');
+  // Change the day and save in the same moment, as a fast Enter would.
+  await page.evaluate(() => {
+    const day = document.getElementById('hDay');
+    day.value = '6';
+    day.dispatchEvent(new Event('change'));
+    document.getElementById('saveBtn').click();
+  });
   await page.waitForSelector('#editDlg', { state: 'hidden' });
   const sent = callsTo(page, '/api/person').pop().body;
   assert.equal(sent.day, 6);
