@@ -14,16 +14,17 @@ namespace {
 // Day number of the day before 1 Tishrei of year 1.
 constexpr std::int64_t hebrewEpoch = -1373427;
 
-// Nisan to Elul have fixed lengths (30, 29, 30, 29, 30, 29): 177 days.
-constexpr std::int64_t nisanToElul = 177;
-
-// E(y): days from the epoch to the new year of y, before the delay of yearDelay.
-constexpr std::int64_t elapsedDays(std::int64_t y) {
-  const std::int64_t months = (235 * y - 234) / 19;   // months from the epoch to the start of y
-  const std::int64_t parts = 12084 + 13753 * months;  // 25920 parts make a day
-  std::int64_t days = 29 * months + parts / 25920;
+// E(y): days from the epoch to the new year of y, before the delay of yearDelay. Computed on
+// unsigned integers: for every year from 1 on all operands are non-negative, so the result is the
+// same, the divisions are cheaper, and no input, however wrong, can overflow into undefined
+// behaviour.
+constexpr std::int64_t elapsedDays(std::int64_t year) {
+  const auto y = static_cast<std::uint64_t>(year);
+  const std::uint64_t months = (235 * y - 234) / 19;   // months from the epoch to the start of y
+  const std::uint64_t parts = 12084 + 13753 * months;  // 25920 parts make a day
+  std::uint64_t days = 29 * months + parts / 25920;
   if ((3 * days + 3) % 7 < 3) ++days;  // the new year may not fall on Sunday, Wednesday, Friday
-  return days;
+  return static_cast<std::int64_t>(days);
 }
 
 // The delay of a year from E of the year before it, of itself and of the year after it. The 356
@@ -50,13 +51,16 @@ struct YearFacts {
   std::int64_t start;   // newYear(year)
   std::int64_t length;  // daysInYear(year)
   bool leap;
+  bool longCheshvan;  // a complete year (355 or 385 days): Cheshvan has 30 days
+  bool shortKislev;   // a deficient year (353 or 383 days): Kislev has 29 days
 
   // From E(y - 1), E(y), E(y + 1) and E(y + 2).
   static YearFacts from(std::int64_t y, std::int64_t e0, std::int64_t e1, std::int64_t e2,
                         std::int64_t e3) {
     const std::int64_t start = e1 + delayOf(e0, e1, e2) + hebrewEpoch;
     const std::int64_t next = e2 + delayOf(e1, e2, e3) + hebrewEpoch;
-    return {y, start, next - start, isLeap(y)};
+    const std::int64_t length = next - start;
+    return {y, start, length, isLeap(y), length % 10 == 5, length % 10 == 3};
   }
   static YearFacts of(std::int64_t y) {
     return from(y, elapsedDays(y - 1), elapsedDays(y), elapsedDays(y + 1), elapsedDays(y + 2));
@@ -64,17 +68,49 @@ struct YearFacts {
 
   std::int64_t monthDays(std::int64_t m) const { return monthLength(m, leap, length); }
 
+  // Months of the civil year before Nisan: 6, or 7 with Adar II.
+  std::int64_t monthsBeforeNisan() const { return leap ? 7 : 6; }
+
+  // Days from 1 Tishrei to the first day of the k-th month of the civil year (Tishrei is 0).
+  // In a regular common year the months alternate 30 and 29 days from Tishrei, so the k-th month
+  // begins ⌊(59·k + 1) / 2⌋ days in. A long Cheshvan (complete year) moves every month after it
+  // a day later, a short Kislev (deficient year) a day earlier, and in a leap year Adar I, of 30
+  // days, comes in before Adar II.
+  // (Written without branches: the months asked for are random, so branches would mispredict.)
+  std::int64_t daysBefore(std::int64_t k) const {
+    const std::int64_t afterAdarI = leap & (k >= 6);
+    const std::int64_t common = k - afterAdarI;  // months of a common year before it
+    return (59 * common + 1) / 2 + 30 * afterAdarI + ((k > 1) & longCheshvan) -
+           ((k > 2) & shortKislev);
+  }
+
   // fixed(y, m, 1): the new year plus the months of the civil year (from Tishrei) before m.
   std::int64_t monthStart(std::int64_t m) const {
+    if (m >= 1 && m <= 13) {
+      // Its place in the civil year: Tishrei is 0, Nisan comes after the Adars.
+      const std::int64_t beforeTishrei = m < 7;
+      return start + daysBefore(m - 7 + beforeTishrei * (monthsBeforeNisan() + 6));
+    }
+    // A month that does not exist: add the lengths one by one, as the rules give them.
     std::int64_t n = start;
     if (m >= 7) {
       for (std::int64_t k = 7; k < m; ++k) n += monthDays(k);
     } else {
-      // Tishrei up to the last month is the whole year less Nisan to Elul.
-      n += length - nisanToElul;
-      for (std::int64_t k = 1; k < m; ++k) n += monthDays(k);
+      for (std::int64_t k = 7; k <= lastMonth(year); ++k) n += monthDays(k);
     }
     return n;
+  }
+
+  // The month and day of day n of this year: the month whose first day is the last one on or
+  // before n. Months have 29 or 30 days, so the k-th month begins between 29·k and 30·k days
+  // into the year, and the month of a day d days in is ⌊d / 30⌋ or the one after it.
+  HDate dateOf(std::int64_t n) const {
+    const std::int64_t d = n - start;
+    std::int64_t k = d / 30;
+    if (daysBefore(k + 1) <= d) ++k;
+    const std::int64_t fromNisan = k >= monthsBeforeNisan();
+    const std::int64_t m = k + 7 - fromNisan * (monthsBeforeNisan() + 6);
+    return {year, m, d - daysBefore(k) + 1};
   }
 };
 
@@ -155,30 +191,32 @@ std::int64_t fixed(std::int64_t y, std::int64_t m, std::int64_t d) {
 
 HDate toHebrew(std::int64_t n) {
   // First guess of the year, ⌊(n − epoch) · 98496 / 35975351⌋ (the reciprocal of the mean year).
-  // For day numbers 1 to 3652059 it is never above the true year and at most two below it.
-  std::int64_t y = (98496 * n + 135277065792) / 35975351;
+  // For day numbers 1 to 3652059 it is never above the true year and at most two below it; over
+  // the stored years it is one below for 96.5% of the days. So start from the year after the
+  // guess, and count back (rarely) while that year has not begun by day n, then up while the
+  // next year has begun. The result is the year of the plain upward search from the guess.
+  std::int64_t y = (98496 * n + 135277065792) / 35975351 + 1;
 
-  // Count upward while the next year has begun by day n, sliding the window of E values.
+  // E(y − 1) to E(y + 2), slid along as y moves.
   std::int64_t e0 = elapsedDays(y - 1), e1 = elapsedDays(y), e2 = elapsedDays(y + 1),
                e3 = elapsedDays(y + 2);
-  while (e2 + delayOf(e1, e2, e3) + hebrewEpoch <= n) {
+  while (e1 + delayOf(e0, e1, e2) + hebrewEpoch > n) {  // newYear(y) > n
+    --y;
+    e3 = e2;
+    e2 = e1;
+    e1 = e0;
+    e0 = elapsedDays(y - 1);
+  }
+  while (e2 + delayOf(e1, e2, e3) + hebrewEpoch <= n) {  // newYear(y + 1) <= n
     ++y;
     e0 = e1;
     e1 = e2;
     e2 = e3;
     e3 = elapsedDays(y + 2);
   }
-  const YearFacts year = YearFacts::from(y, e0, e1, e2, e3);
-
-  // From Tishrei before 1 Nisan, else from Nisan: the first month whose last day is on or after n.
-  const std::int64_t nisan = year.monthStart(1);
-  std::int64_t m = n < nisan ? 7 : 1;
-  std::int64_t first = n < nisan ? year.start : nisan;  // fixed(y, m, 1)
-  while (first + year.monthDays(m) <= n) {
-    first += year.monthDays(m);
-    ++m;
-  }
-  return {y, m, n - first + 1};
+  // The month whose last day is the first on or after n (searched from Tishrei, or from Nisan
+  // once n has reached it), and the day within it.
+  return YearFacts::from(y, e0, e1, e2, e3).dateOf(n);
 }
 
 }  // namespace korvalen
