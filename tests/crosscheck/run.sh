@@ -2,7 +2,7 @@
 # Cross-checks the calendar against @hebcal/hdate. Installs the locked npm packages (checked
 # against the lock's integrity hashes by npm ci) beside this script when the installed version is
 # missing or differs from the lock, then compares.
-# Usage: run.sh DUMP_PROGRAM
+# Usage: run.sh DUMP_PROGRAM   (or run.sh --install-only)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 for tool in node npm; do
@@ -19,4 +19,5 @@ if ! node -e '
   }' 2>/dev/null; then
   npm ci --no-audit --no-fund --loglevel=error
 fi
+[[ "$1" == --install-only ]] && exit 0
 exec node compare.mjs "$1"
