@@ -3,8 +3,8 @@
 // Speed without a cache: a literal transcription recomputes the start of the same year many times
 // (every month length of Cheshvan or Kislev asks for the year's length, that is two new years of
 // three elapsed-day values each). Here each call works out the facts of the one year it needs
-// once, from four elapsed-day values, and reads every month length from those facts. Nothing is
-// kept between calls.
+// once, from four elapsed-day values, and reads the lengths and places of its months from those
+// facts. Nothing is kept between calls.
 #include "calendar/arithmetic.hpp"
 
 namespace korvalen {

@@ -19,9 +19,11 @@ Event eventOf(std::int64_t rd, std::int64_t ref, const Person& person) {
   e.What = describe(n, person);
   e.Note = person.Note;
   e.RD = rd;
-  e.Heb = date.String();
+  // The String and short texts of the date, with the year's numeral written once.
+  const std::string year = gematria(date.year);
   e.HebShort = date.shortString();
-  e.Month = std::string(monthName(date.month, date.year)) + " " + gematria(date.year);
+  e.Heb = e.HebShort + " " + year;
+  e.Month = std::string(monthName(date.month, date.year)) + " " + year;
   e.Greg = gregorian(rd);
   e.Weekday = weekdayName(rd);
   // The Hebrew date begins on the evening before.

@@ -131,6 +131,14 @@ TEST(Conversion, FixedCountsOnPastTheEndOfAMonth) {
   EXPECT_EQ(fixed(5785, 12, 30), fixed(5785, 1, 1));  // Adar of a common year
   EXPECT_EQ(fixed(5784, 13, 30), fixed(5784, 1, 1));
   EXPECT_EQ(fixed(5786, 7, 1), newYear(5786));
+  // Months that do not exist count on as well: month 13 of a common year and month 14 add
+  // 29-day months after the last month, month 0 adds the months from Tishrei to the last.
+  EXPECT_EQ(fixed(5785, 13, 1), fixed(5785, 1, 1));
+  EXPECT_EQ(fixed(5785, 14, 1), fixed(5785, 1, 1) + 29);
+  EXPECT_EQ(fixed(5784, 14, 1), fixed(5784, 1, 1));
+  EXPECT_EQ(fixed(5785, 15, 1), fixed(5785, 1, 1) + 59);
+  EXPECT_EQ(fixed(5785, 0, 1), fixed(5785, 1, 1));
+  EXPECT_EQ(fixed(5784, -3, 1), fixed(5784, 1, 1));
 }
 
 // Every day of the range converts to a Hebrew date and back; every Hebrew date converts to its
