@@ -14,7 +14,9 @@ template <class T>
 using Result = std::expected<T, Error>;
 using Status = std::expected<void, Error>;
 
-inline std::unexpected<Error> fail(std::string text) { return std::unexpected(Error{std::move(text)}); }
+inline std::unexpected<Error> fail(std::string text) {
+  return std::unexpected(Error{std::move(text)});
+}
 
 // The one shared error for data that cannot be read or does not pass a check.
 inline const Error& invalidData() {

@@ -15,14 +15,17 @@ fs::path settingsPath(const shell::Platform& p) {
   return base / "Korvalen" / "settings.json";
 }
 
-std::string settingsBytes(const Settings& s) { return dumpIndented(toJson(s)); }
+std::string settingsBytes(const Settings& s) {
+  return dumpIndented(toJson(s));
+}
 
 Settings loadSettings(const shell::Platform& p) {
   Settings result = defaultSettings();
   try {
     std::ifstream in(settingsPath(p), std::ios::binary);
     if (in) {
-      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string bytes((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
       if (auto j = parseFirst(bytes, std::numeric_limits<std::int64_t>::max()); j) {
         // A usable file is taken whole: no default is mixed into it.
         Settings parsed;
@@ -66,4 +69,3 @@ Status saveSettings(const shell::Platform& p, const Settings& s) {
 }
 
 }  // namespace korvalen
-

@@ -17,8 +17,8 @@ namespace korvalen {
 class SignalQueue {
  public:
   explicit SignalQueue(int capacity = 4) : capacity_(capacity) {}
-  void put();    // without waiting; dropped when full
-  void drain();  // takes everything out without waiting
+  void put();                                     // without waiting; dropped when full
+  void drain();                                   // takes everything out without waiting
   bool waitFor(std::chrono::milliseconds limit);  // true when a signal came
 
  private:

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+
+#include "core/assets.hpp"
 
 namespace korvalen::shell {
 namespace {
@@ -26,7 +29,9 @@ fs::path dataDir(const Platform& p) {
   return p.tempDir() / "Korvalen";
 }
 
-fs::path windowProfile(const Platform& p) { return dataDir(p) / "window"; }
+fs::path windowProfile(const Platform& p) {
+  return dataDir(p) / "window";
+}
 
 std::vector<std::string> appArguments(const Platform& p, const std::string& url, int width,
                                       int height) {
@@ -53,7 +58,9 @@ bool openApp(const Platform& p, const std::string& url, int width, int height, b
   return false;
 }
 
-fs::path installedPath(const Platform& p) { return dataDir(p) / installedName; }
+fs::path installedPath(const Platform& p) {
+  return dataDir(p) / installedName;
+}
 
 Result<fs::path> install(const Platform& p) {
   auto running = p.executablePath();
@@ -87,11 +94,23 @@ Status setAutostart(const Platform& p, bool on) {
   }
   auto path = install(p);
   if (!path) return std::unexpected(path.error());
-  return p.writeAutostart(*path);
+  if (auto st = p.writeAutostart(*path); !st) return st;
+  // Where users look for a program: the applications menu, with the emblem as its icon.
+  const fs::path icon = dataDir(p) / "korvalen.png";
+  std::error_code ec;
+  fs::create_directories(icon.parent_path(), ec);
+  {
+    std::ofstream out(icon, std::ios::binary | std::ios::trunc);
+    const auto png = assets::get("emblem.png");
+    out.write(png.data(), static_cast<std::streamsize>(png.size()));
+  }
+  (void)p.writeMenuEntry(*path, icon);
+  return {};
 }
 
 void uninstall(const Platform& p) {
   (void)setAutostart(p, false);
+  p.removeMenuEntry();
   p.removeLater(dataDir(p));
 }
 

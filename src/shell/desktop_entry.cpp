@@ -48,4 +48,33 @@ std::string autostartEntry(const std::filesystem::path& executable) {
          "X-GNOME-Autostart-enabled=true\n";
 }
 
+std::string menuEntry(const std::filesystem::path& executable, const std::filesystem::path& icon) {
+  std::string quoted = quoteExecArgument(executable.string());
+  if (quoted.empty() || quoted.front() != '"') quoted = "\"" + quoted + "\"";
+  std::string iconValue;
+  for (char c : icon.string()) {
+    if (c == '\\') {
+      iconValue += "\\\\";
+    } else if (c == '\n') {
+      iconValue += "\\n";
+    } else {
+      iconValue += c;
+    }
+  }
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=Korvalen\n"
+         "Name[he]=Korvalen\n"
+         "Comment=Hebrew dates of the family\n"
+         "Comment[he]=התאריכים העבריים של המשפחה\n"
+         "Exec=" +
+         quoted +
+         "\n"
+         "Icon=" +
+         iconValue +
+         "\n"
+         "Terminal=false\n"
+         "Categories=Office;Calendar;\n";
+}
+
 }  // namespace korvalen::shell

@@ -12,4 +12,7 @@ std::string quoteExecArgument(const std::string& arg);
 // The autostart entry that starts executable with "--background".
 std::string autostartEntry(const std::filesystem::path& executable);
 
+// The applications-menu entry that starts executable, with its icon.
+std::string menuEntry(const std::filesystem::path& executable, const std::filesystem::path& icon);
+
 }  // namespace korvalen::shell

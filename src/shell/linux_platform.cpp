@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "shell/desktop_entry.hpp"
+#include "shell/linux_tray.hpp"
 #include "shell/platform.hpp"
 
 namespace korvalen::shell {
@@ -233,8 +234,8 @@ class LinuxPlatform final : public Platform {
 
   Status writeFileDurable(const fs::path& file, std::string_view bytes,
                           fs::perms mode) const override {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                          static_cast<mode_t>(mode));
+    const int fd =
+        ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return std::unexpected(systemError("open " + file.string(), errno));
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -284,9 +285,7 @@ class LinuxPlatform final : public Platform {
     return std::make_unique<LinuxChild>(pid);
   }
 
-  void openPath(const std::string& target) const override {
-    startDetached({"xdg-open", target});
-  }
+  void openPath(const std::string& target) const override { startDetached({"xdg-open", target}); }
 
   void messageBox(const std::string& text) const override {
     const std::vector<std::vector<std::string>> tools = {
@@ -333,15 +332,48 @@ class LinuxPlatform final : public Platform {
     return {};
   }
 
+  Status writeMenuEntry(const fs::path& executable, const fs::path& icon) const override {
+    const fs::path file = menuFile();
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) return std::unexpected(Error{ec.message()});
+    return writeFileDurable(file, menuEntry(executable, icon), fs::perms(0644));
+  }
+
+  void removeMenuEntry() const override {
+    std::error_code ec;
+    fs::remove(menuFile(), ec);
+  }
+
   void removeLater(const fs::path& folder) const override {
     // The folder is a positional argument of the shell, never part of the command text.
-    startDetached({"/bin/sh", "-c", "sleep 3; rm -rf -- \"$1\"", "korvalen-uninstall",
-                   folder.string()});
+    startDetached(
+        {"/bin/sh", "-c", "sleep 3; rm -rf -- \"$1\"", "korvalen-uninstall", folder.string()});
   }
+
+  void startTray(std::function<void()> open, std::function<void()> quit) const override {
+    // The icon file is the one installing writes for the applications menu.
+    const auto data = (cacheDir() ? *cacheDir() : tempDir()) / "Korvalen" / "korvalen.png";
+    startLinuxTray(data, std::move(open), std::move(quit));
+  }
+
+  void removeTray() const override { removeLinuxTray(); }
 
   [[noreturn]] void exitNow() const override { ::_exit(0); }
 
  private:
+  fs::path menuFile() const {
+    fs::path base;
+    if (auto x = env("XDG_DATA_HOME")) {
+      base = *x;
+    } else if (auto h = env("HOME")) {
+      base = fs::path(*h) / ".local" / "share";
+    } else {
+      base = ".";
+    }
+    return base / "applications" / "korvalen.desktop";
+  }
+
   fs::path autostartFile() const {
     const fs::path base = configDir().value_or(fs::path("."));
     return base / "autostart" / "korvalen.desktop";

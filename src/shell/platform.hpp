@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -71,8 +72,26 @@ class Platform {
   virtual bool autostartOn() const = 0;
   virtual Status writeAutostart(const fs::path& executable) const = 0;
   virtual Status removeAutostart() const = 0;
+  // The entry of the desktop's applications menu that starts the installed copy (where the
+  // desktop has one); kept when autostart is turned off, removed at uninstall.
+  virtual Status writeMenuEntry(const fs::path& executable, const fs::path& icon) const {
+    (void)executable;
+    (void)icon;
+    return {};
+  }
+  virtual void removeMenuEntry() const {}
   // Removes a folder a few seconds from now, after this process has ended.
   virtual void removeLater(const fs::path& folder) const = 0;
+
+  // The tray icon (a status-notifier icon on Linux): started on a thread of its own, it calls
+  // open for its first menu item (and a click where the desktop has one) and quit for the
+  // second. Without a tray host or its library the program runs on without an icon.
+  virtual void startTray(std::function<void()> open, std::function<void()> quit) const {
+    (void)open;
+    (void)quit;
+  }
+  // Takes the icon away; safe from any thread, more than once, and before it was shown.
+  virtual void removeTray() const {}
 
   // Ends the process at once with exit code 0.
   [[noreturn]] virtual void exitNow() const = 0;

@@ -62,9 +62,8 @@ Status savePerson(Response& res, const Request& req, const Services& s) {
 
 Status deletePerson(Response& res, const Request& req, const Services& s) {
   std::string id;
-  if (auto st = decode(req, 256, [&](const Json& j) {
-        return ObjectReader(j).field("id", id).status();
-      });
+  if (auto st =
+          decode(req, 256, [&](const Json& j) { return ObjectReader(j).field("id", id).status(); });
       !st)
     return st;
   if (auto st = s.engine.update([&](Settings& c) -> Status {
@@ -81,13 +80,14 @@ Status saveSettingsCall(Response& res, const Request& req, const Services& s) {
   std::optional<std::vector<std::int64_t>> days;
   std::int64_t hour = 0;
   bool autostart = false;
-  if (auto st = decode(req, 1024, [&](const Json& j) {
-        return ObjectReader(j)
-            .field("days", days)
-            .field("hour", hour)
-            .field("autostart", autostart)
-            .status();
-      });
+  if (auto st = decode(req, 1024,
+                       [&](const Json& j) {
+                         return ObjectReader(j)
+                             .field("days", days)
+                             .field("hour", hour)
+                             .field("autostart", autostart)
+                             .status();
+                       });
       !st)
     return st;
   const TimeValue now = s.engine.now();
@@ -108,9 +108,9 @@ Status saveSettingsCall(Response& res, const Request& req, const Services& s) {
 
 Status accept(Response& res, const Request& req, const Services& s) {
   bool autostart = false;
-  if (auto st = decode(req, 256, [&](const Json& j) {
-        return ObjectReader(j).field("autostart", autostart).status();
-      });
+  if (auto st = decode(
+          req, 256,
+          [&](const Json& j) { return ObjectReader(j).field("autostart", autostart).status(); });
       !st)
     return st;
   if (auto st = s.engine.update([](Settings& c) -> Status {
@@ -127,7 +127,8 @@ Status accept(Response& res, const Request& req, const Services& s) {
 Status openCall(Response& res, const Request& req, const Services& s) {
   std::string path;
   // A body that cannot be read asks for the folder.
-  if (!decode(req, 4096, [&](const Json& j) { return ObjectReader(j).field("path", path).status(); }))
+  if (!decode(req, 4096,
+              [&](const Json& j) { return ObjectReader(j).field("path", path).status(); }))
     path.clear();
   const std::filesystem::path folder = outputDir(s.platform);
   const std::string target = openTarget(pathText(folder), path);

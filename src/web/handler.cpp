@@ -43,7 +43,9 @@ void Handler::serve(const Request& req, Response& res) const {
   }
 }
 
-void Handler::route(std::string path, Route r) { routes_[std::move(path)] = std::move(r); }
+void Handler::route(std::string path, Route r) {
+  routes_[std::move(path)] = std::move(r);
+}
 
 void Handler::api(std::string path, Body body) {
   routes_[std::move(path)] = [this, body = std::move(body)](Response& res, const Request& req) {
@@ -88,13 +90,16 @@ Status decode(const Request& req, std::int64_t limit,
 bool constantTimeEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
   return diff == 0;
 }
 
-Result<std::string> newToken(const shell::Platform& p) { return randomHex(p, 24); }
-Result<std::string> newID(const shell::Platform& p) { return randomHex(p, 8); }
+Result<std::string> newToken(const shell::Platform& p) {
+  return randomHex(p, 24);
+}
+Result<std::string> newID(const shell::Platform& p) {
+  return randomHex(p, 8);
+}
 
 std::string base64(std::string_view bytes) {
   static constexpr char table[] =

@@ -17,8 +17,8 @@ void addPrintRoutes(Handler& h, const Services& s, const std::string& token) {
     if (!p) return textError(res, 400, p.error().text);
     page(res, *p, true);
   });
-  for (auto [path, format] : {std::pair{"/api/docx", CalendarFormat::docx},
-                              std::pair{"/api/pdf", CalendarFormat::pdf}}) {
+  for (auto [path, format] :
+       {std::pair{"/api/docx", CalendarFormat::docx}, std::pair{"/api/pdf", CalendarFormat::pdf}}) {
     h.api(path, [s, token, format](Response& res, const Request& req) -> Status {
       printReq r;
       if (auto st = decode(req, 1024, [&](const Json& j) { return fromJson(j, r); }); !st)

@@ -37,6 +37,7 @@ std::unique_ptr<Handler> handler(Services services, std::string token) {
   addViewRoutes(*h, services);
   addEditingRoutes(*h, services);
   addNoticeRoutes(*h, services);
+  addBackupRoutes(*h, services);
   addPrintRoutes(*h, services, token);
   return h;
 }

@@ -22,6 +22,7 @@ void addPageRoutes(Handler& h, const std::string& token);
 void addViewRoutes(Handler& h, const Services& s);
 void addEditingRoutes(Handler& h, const Services& s);
 void addNoticeRoutes(Handler& h, const Services& s);
+void addBackupRoutes(Handler& h, const Services& s);
 void addPrintRoutes(Handler& h, const Services& s, const std::string& token);
 
 // The handler for this run, with its token; the pages are filled once here.

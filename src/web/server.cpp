@@ -51,9 +51,8 @@ std::unique_ptr<Server> Server::bind() {
   try {
     std::unique_ptr<Server> s(new Server());
     auto& http = s->impl_->http;
-    http.set_socket_options([](socket_t sock) {
-      shell::configureListener(static_cast<std::intptr_t>(sock));
-    });
+    http.set_socket_options(
+        [](socket_t sock) { shell::configureListener(static_cast<std::intptr_t>(sock)); });
     if (!http.bind_to_port(std::string(listenHost), listenPort)) return nullptr;
     return s;
   } catch (...) {
@@ -94,6 +93,8 @@ void Server::serve(const Handler& handler) {
   }
 }
 
-void Server::stop() { impl_->http.stop(); }
+void Server::stop() {
+  impl_->http.stop();
+}
 
 }  // namespace korvalen::web

@@ -1,0 +1,95 @@
+#include "core/startup.hpp"
+
+#include <thread>
+
+#include "core/settings_file.hpp"
+#include "events/notices.hpp"
+#include "events/reminders.hpp"
+#include "shell/apps.hpp"
+#include "web/routes.hpp"
+#include "web/single_instance.hpp"
+
+namespace korvalen {
+
+using namespace std::chrono_literals;
+
+void exitProgram(const shell::Platform& platform) {
+  platform.removeTray();
+  platform.exitNow();
+}
+
+int start(const std::vector<std::string>& args, Startup& deps) {
+  auto& platform = deps.platform;
+  const auto sleep = [&](std::chrono::milliseconds d) {
+    if (deps.sleep) {
+      deps.sleep(d);
+    } else {
+      std::this_thread::sleep_for(d);
+    }
+  };
+  const auto openMain = [&platform] { shell::openApp(platform, mainURL, 1180, 860, true); };
+
+  // 1. Only the exact first argument counts.
+  const bool background = !args.empty() && args[0] == "--background";
+
+  // 2-5. The port is the lock: take it, or hand over to the copy that holds it.
+  auto server = deps.bind();
+  if (!server) {
+    const bool agreed = deps.replaceRunning ? deps.replaceRunning() : web::replaceRunning();
+    if (!agreed) {
+      if (!background) openMain();
+      return 0;
+    }
+    for (int attempt = 0; attempt < 40 && !server; ++attempt) {
+      sleep(250ms);
+      server = deps.bind();
+    }
+    if (!server) {
+      openMain();
+      return 0;
+    }
+    // The installed copy and the autostart entry move on to this version.
+    if (platform.autostartOn()) (void)shell::setAutostart(platform, true);
+  }
+
+  // 6-7. Settings and the engine; they live as long as the process.
+  auto* notices = new Notices(platform);
+  auto* engine = new Engine(
+      loadSettings(platform), [&platform] { return platform.now(); },
+      [notices](const std::vector<Event>& events, bool test) { notices->showNotice(events, test); },
+      [&platform](const Settings& s) { return saveSettings(platform, s); });
+
+  // 8. The reminder task.
+  if (deps.startReminders) {
+    deps.startReminders(*engine);
+  } else {
+    std::thread([engine] { run(*engine); }).detach();
+  }
+
+  // 9. The main window, a moment after the engine is there.
+  if (!background) {
+    std::thread([openMain, sleep] {
+      sleep(200ms);
+      openMain();
+    }).detach();
+  }
+
+  // 10. The tray icon.
+  platform.startTray(openMain, [&platform] { exitProgram(platform); });
+
+  // 11. A fresh token and the handler.
+  auto token = web::newToken(platform);
+  if (!token) return 0;
+  auto handler =
+      web::handler({*engine, platform, *notices, [&platform] { exitProgram(platform); }}, *token);
+
+  // 12. Serve until the process ends.
+  if (deps.serve) {
+    deps.serve(*server, *handler);
+  } else {
+    server->serve(*handler);
+  }
+  return 0;
+}
+
+}  // namespace korvalen

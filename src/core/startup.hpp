@@ -1,0 +1,36 @@
+#pragma once
+// Start-up: the one place where the parts are joined, in a fixed order. Take the port (or hand
+// over to the copy that holds it), load the settings, make the engine, start the reminder task,
+// open the main window unless in the background, start the tray, build the handler and serve.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/engine.hpp"
+#include "shell/platform.hpp"
+#include "web/handler.hpp"
+#include "web/server.hpp"
+
+namespace korvalen {
+
+struct Startup {
+  shell::Platform& platform;
+  // Replaceable for tests; the defaults are the real ones.
+  std::function<std::unique_ptr<web::Server>()> bind = [] { return web::Server::bind(); };
+  std::function<bool()> replaceRunning;
+  std::function<void(std::chrono::milliseconds)> sleep;
+  std::function<void(Engine&)> startReminders;
+  std::function<void(web::Server&, const web::Handler&)> serve;
+};
+
+inline constexpr const char* mainURL = "http://127.0.0.1:47822/";
+
+// The program's entry with its arguments (without the program name); the exit code.
+int start(const std::vector<std::string>& args, Startup& deps);
+
+// Removes the tray icon and ends the process at once with code 0.
+[[noreturn]] void exitProgram(const shell::Platform& platform);
+
+}  // namespace korvalen

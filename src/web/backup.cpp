@@ -1,0 +1,114 @@
+// Backup: all dates written to a file in the output folder, and dates read back from such a file
+// (each checked, given a new identifier, and added only when not already in the list).
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "calendar/check.hpp"
+#include "calendar/hdate.hpp"
+#include "events/reminders.hpp"
+#include "print/output_names.hpp"
+#include "web/routes.hpp"
+#include "web/state.hpp"
+
+namespace korvalen::web {
+namespace {
+
+const char* notABackup = "הקובץ הזה לא נראה כמו גיבוי של התוכנה";
+
+// Two records with the same name, kind and Hebrew date are the same date.
+std::string duplicateKey(const Person& p) {
+  return p.Name + "|" + p.Kind + "|" + HDate{p.Year, p.Month, p.Day}.String();
+}
+
+std::string localDate(const TimeValue& t) {
+  const std::int64_t days = t.localDay() - 719163;  // days since 1970-01-01, local
+  // Civil date from days (proleptic Gregorian).
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t y = yoe + era * 400 + (m <= 2);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld", static_cast<long long>(y),
+                static_cast<long long>(m), static_cast<long long>(d));
+  return buf;
+}
+
+Status exportBackup(Response& res, const Services& s) {
+  const std::filesystem::path folder = outputDir(s.platform);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec || !std::filesystem::is_directory(folder, ec))
+    return fail("לא הצלחנו ליצור את התיקייה " + pathText(folder));
+  const auto snapshot = s.engine.settings();
+  Json backup = Json::object();
+  backup["people"] = toJson(snapshot->People);
+  backup["program"] = "Korvalen";
+  backup["version"] = std::string(version);
+  const std::string base = "גיבוי תאריכים " + localDate(s.platform.now());
+  const auto path = uniquePath(folder, base, ".json", nameIsFree);
+  if (!path) return fail("לא הצלחנו לשמור את הגיבוי");
+  if (!s.platform.writeFileDurable(*path, dumpIndented(backup), std::filesystem::perms(0644)))
+    return fail("לא הצלחנו לשמור את הגיבוי");
+  Json j = Json::object();
+  j["name"] = pathText(path->filename());
+  j["path"] = pathText(*path);
+  reply(res, j);
+  return {};
+}
+
+Status importBackup(Response& res, const Request& req, const Services& s) {
+  std::optional<std::vector<Person>> incoming;
+  if (!decode(req, 2'097'152,
+              [&](const Json& j) {
+                if (!j.is_object()) return Status{std::unexpected(invalidData())};
+                return ObjectReader(j)
+                    .field("people", [&](const Json& v) { return readPeople(v, incoming); })
+                    .status();
+              }) ||
+      !incoming || incoming->empty())
+    return fail(notABackup);
+
+  const TimeValue now = s.engine.now();
+  int added = 0;
+  if (auto st = s.engine.update([&](Settings& c) -> Status {
+        added = 0;
+        if (!c.People) c.People.emplace();
+        std::set<std::string> seen;
+        for (const auto& p : *c.People) seen.insert(duplicateKey(p));
+        for (Person r : *incoming) {
+          auto id = newID(s.platform);  // the file's identifiers are never used
+          if (!id) continue;
+          r.ID = *id;
+          if (!clean(r)) continue;
+          const std::string key = duplicateKey(r);
+          if (seen.count(key) || c.People->size() >= maxPeople) continue;
+          seen.insert(key);
+          c.People->push_back(std::move(r));
+          ++added;
+        }
+        markSeen(c, now.localDay(), now);
+        return {};
+      });
+      !st)
+    return st;
+  Json j = state(s.engine, s.platform);
+  j["added"] = added;
+  reply(res, sortedKeys(j));
+  return {};
+}
+
+}  // namespace
+
+void addBackupRoutes(Handler& h, const Services& s) {
+  h.api("/api/export", [s](Response& res, const Request&) { return exportBackup(res, s); });
+  h.api("/api/import",
+        [s](Response& res, const Request& req) { return importBackup(res, req, s); });
+}
+
+}  // namespace korvalen::web
