@@ -10,6 +10,7 @@ packages=(
   chromium                                    # app windows, PDF export, browser tests
   culmus fonts-liberation2                    # Hebrew faces for the pages and the PDF
   xdg-utils                                   # opening files and folders
+  libayatana-appindicator3-1                  # the tray icon (loaded at run time)
   faketime poppler-utils unzip python3        # tests: fixed clock, PDF text, ZIP check
   librsvg2-bin webp                           # scripts/make-images.sh
 )

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -103,6 +104,10 @@ void startLinuxTray(const std::filesystem::path& icon, std::function<void()> ope
   t.quit = std::move(quit);
   std::thread([icon] {
     auto& t = tray();
+    // Without a display there is nowhere to show an icon; the toolkit is not even loaded.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland)) return;
     Gui g{};
     if (!loadGui(g)) return;
     if (!g.gtk_init_check(nullptr, nullptr)) return;  // no display

@@ -1,0 +1,131 @@
+// Start-up with a recording platform: what it opens and writes, in which case, and the version
+// hand-over between two real copies of the program.
+#include "core/startup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "support/fake_platform.hpp"
+#include "support/process.hpp"
+#include "web/single_instance.hpp"
+
+namespace korvalen {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakePlatform;
+using testing::TempDir;
+
+struct RecordingPlatform : FakePlatform {
+  using FakePlatform::FakePlatform;
+  mutable std::atomic<int> trayStarts{0}, trayRemovals{0};
+  void startTray(std::function<void()>, std::function<void()>) const override { ++trayStarts; }
+  void removeTray() const override { ++trayRemovals; }
+};
+
+struct StartupFixture : ::testing::Test {
+  TempDir dir;
+  RecordingPlatform platform{dir.path()};
+  bool replaced = false;
+  int replaceCalls = 0;
+  Startup deps{platform};
+
+  StartupFixture() {
+    platform.browser = "/usr/bin/browser";
+    deps.replaceRunning = [this] {
+      ++replaceCalls;
+      return replaced;
+    };
+    deps.startReminders = [](Engine&) {};
+    // Serving ends once the window task had time to run (and the port is given back).
+    deps.serve = [](web::Server& server, const web::Handler& handler) {
+      std::thread stopper([&] {
+        std::this_thread::sleep_for(400ms);
+        server.stop();
+      });
+      server.serve(handler);
+      stopper.join();
+    };
+  }
+
+  std::size_t windows() {
+    std::lock_guard lock(platform.mu);
+    return platform.detached.size();
+  }
+};
+
+TEST_F(StartupFixture, NormalStartOpensTheMainWindowOnceAndWritesNothing) {
+  ASSERT_FALSE(testing::portTaken());
+  EXPECT_EQ(start({}, deps), 0);
+  EXPECT_EQ(windows(), 1u);
+  EXPECT_EQ(platform.detached[0].back(), "--window-size=1180,860");
+  EXPECT_EQ(platform.detached[0][1], "--app=http://127.0.0.1:47822/");
+  EXPECT_EQ(platform.trayStarts, 1);
+  EXPECT_EQ(replaceCalls, 0) << "the port was free";
+  EXPECT_TRUE(platform.boxes.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "config"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "cache"));
+}
+
+TEST_F(StartupFixture, BackgroundStartOpensNoWindow) {
+  ASSERT_FALSE(testing::portTaken());
+  EXPECT_EQ(start({"--background"}, deps), 0);
+  EXPECT_EQ(windows(), 0u);
+  EXPECT_EQ(platform.trayStarts, 1);
+}
+
+TEST_F(StartupFixture, OnlyTheExactFirstArgumentMeansBackground) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--Background"},
+                                               std::vector<std::string>{"x", "--background"}}) {
+    platform.detached.clear();
+    EXPECT_EQ(start(args, deps), 0);
+    EXPECT_EQ(windows(), 1u) << args[0];
+  }
+}
+
+TEST_F(StartupFixture, PortHeldBySameVersionOpensItsWindowUnlessInTheBackground) {
+  deps.bind = [] { return nullptr; };
+  EXPECT_EQ(start({}, deps), 0);
+  EXPECT_EQ(windows(), 1u);
+  EXPECT_EQ(platform.trayStarts, 0);
+  EXPECT_EQ(start({"--background"}, deps), 0);
+  EXPECT_EQ(windows(), 1u);
+}
+
+TEST_F(StartupFixture, AfterAHandOverTheAutostartEntryIsRefreshed) {
+  int binds = 0;
+  deps.bind = [&]() -> std::unique_ptr<web::Server> {
+    return ++binds < 3 ? nullptr : web::Server::bind();
+  };
+  deps.sleep = [](std::chrono::milliseconds) {};
+  replaced = true;
+  platform.autostartEntry = true;
+  testing::writeFile(platform.executable, "new version");
+  ASSERT_FALSE(testing::portTaken());
+  EXPECT_EQ(start({"--background"}, deps), 0);
+  EXPECT_EQ(binds, 3);
+  EXPECT_EQ(platform.autostartWrites.size(), 1u);
+  EXPECT_EQ(platform.trayStarts, 1);
+}
+
+TEST_F(StartupFixture, PortNeverFreedOpensTheWindowEvenInTheBackground) {
+  int binds = 0;
+  deps.bind = [&] {
+    ++binds;
+    return nullptr;
+  };
+  int sleeps = 0;
+  deps.sleep = [&](std::chrono::milliseconds d) {
+    EXPECT_EQ(d, 250ms);
+    ++sleeps;
+  };
+  replaced = true;
+  EXPECT_EQ(start({"--background"}, deps), 0);
+  EXPECT_EQ(binds, 41);
+  EXPECT_EQ(sleeps, 40);
+  EXPECT_EQ(windows(), 1u);
+}
+
+}  // namespace
+}  // namespace korvalen
