@@ -43,7 +43,11 @@ TEST(JsonWrite, SortedKeysUsesByteOrder) {
 }
 
 TEST(JsonWrite, PersonOmitsEmptyOptionalFieldsAndKeepsFieldOrder) {
-  Person p{.ID = "0123456789abcdef", .Name = "אבא", .Kind = "yahrzeit", .Day = 3, .Month = 7,
+  Person p{.ID = "0123456789abcdef",
+           .Name = "אבא",
+           .Kind = "yahrzeit",
+           .Day = 3,
+           .Month = 7,
            .Year = 5780};
   EXPECT_EQ(dumpCompact(toJson(p)),
             "{\"id\":\"0123456789abcdef\",\"name\":\"אבא\",\"kind\":\"yahrzeit\",\"day\":3,"
@@ -60,7 +64,8 @@ TEST(JsonWrite, PersonOmitsEmptyOptionalFieldsAndKeepsFieldOrder) {
 
 TEST(JsonWrite, AbsentListIsNullAndEmptyListIsEmptyArray) {
   Settings s;
-  EXPECT_EQ(dumpCompact(toJson(s)), "{\"accepted\":false,\"people\":null,\"days\":null,\"hour\":0}\n");
+  EXPECT_EQ(dumpCompact(toJson(s)),
+            "{\"accepted\":false,\"people\":null,\"days\":null,\"hour\":0}\n");
   s.People = std::vector<Person>{};
   s.Days = std::vector<std::int64_t>{};
   s.Notified["b:1:0"] = 2;
@@ -92,11 +97,12 @@ TEST_P(JsonReadInt, AcceptsOnlyWholeNumbersInRange) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, JsonReadInt,
     ::testing::Values(ReadCase{R"({"hour": 7})", true, 7}, ReadCase{R"({"hour": -0})", true, 0},
-                      ReadCase{R"({"hour": null})", true, -5},
-                      ReadCase{R"({"HOUR": 8})", true, 8},
+                      ReadCase{R"({"hour": null})", true, -5}, ReadCase{R"({"HOUR": 8})", true, 8},
                       ReadCase{R"({"hour": 3, "Hour": 4})", true, 3},  // exact match wins
-                      ReadCase{R"({"hour": 7.0})", false, 0}, ReadCase{R"({"hour": 7e0})", false, 0},
-                      ReadCase{R"({"hour": "7"})", false, 0}, ReadCase{R"({"hour": true})", false, 0},
+                      ReadCase{R"({"hour": 7.0})", false, 0},
+                      ReadCase{R"({"hour": 7e0})", false, 0},
+                      ReadCase{R"({"hour": "7"})", false, 0},
+                      ReadCase{R"({"hour": true})", false, 0},
                       ReadCase{R"({"hour": 9223372036854775807})", true, 9223372036854775807},
                       ReadCase{R"({"hour": -9223372036854775808})", true,
                                std::numeric_limits<std::int64_t>::min()},
@@ -135,9 +141,16 @@ TEST(JsonRead, WrongTypesFailAndUnknownKeysAreIgnored) {
 TEST(JsonRead, RoundTripOfSettings) {
   Settings s;
   s.Accepted = true;
-  s.People = std::vector<Person>{
-      {.ID = "0123456789abcdef", .Name = "<&>", .Kind = "other", .Day = 1, .Month = 13,
-       .Year = 5784, .Greg = "2024-03-11", .Sunset = true, .Adar = "adar1", .Note = "x\u2028y"}};
+  s.People = std::vector<Person>{{.ID = "0123456789abcdef",
+                                  .Name = "<&>",
+                                  .Kind = "other",
+                                  .Day = 1,
+                                  .Month = 13,
+                                  .Year = 5784,
+                                  .Greg = "2024-03-11",
+                                  .Sunset = true,
+                                  .Adar = "adar1",
+                                  .Note = "x\u2028y"}};
   s.Days = std::vector<std::int64_t>{30, 0};
   s.Hour = 23;
   s.Notified["0123456789abcdef:739000:0"] = 1700000000;

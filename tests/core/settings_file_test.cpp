@@ -55,8 +55,8 @@ TEST_P(LoadSettings, GivesTheFileOrTheDefaults) {
 INSTANTIATE_TEST_SUITE_P(
     Table, LoadSettings,
     ::testing::Values(
-        LoadCase{"no file", "-", true}, LoadCase{"empty", "", true},
-        LoadCase{"array", "[]", true}, LoadCase{"hour as text", R"({"hour":"9"})", true},
+        LoadCase{"no file", "-", true}, LoadCase{"empty", "", true}, LoadCase{"array", "[]", true},
+        LoadCase{"hour as text", R"({"hour":"9"})", true},
         LoadCase{"hour 23", R"({"hour":23})", false},
         LoadCase{"hour 24", R"({"hour":24,"accepted":true})", true},
         LoadCase{"hour -1", R"({"hour":-1,"accepted":true})", true},
@@ -110,8 +110,12 @@ TEST(SaveSettings, WritesIndentedFileKeepsPreviousBytesAsBackupAndLeavesNoTempor
   writeFile(settingsPath(p), before);
 
   Settings s = defaultSettings();
-  s.People->push_back({.ID = "0123456789abcdef", .Name = "a<b", .Kind = "other", .Day = 1,
-                       .Month = 1, .Year = 5700});
+  s.People->push_back({.ID = "0123456789abcdef",
+                       .Name = "a<b",
+                       .Kind = "other",
+                       .Day = 1,
+                       .Month = 1,
+                       .Year = 5700});
   ASSERT_TRUE(saveSettings(p, s));
   EXPECT_EQ(readFile(settingsPath(p).string() + ".bak"), before);
   EXPECT_FALSE(std::filesystem::exists(settingsPath(p).string() + ".tmp"));
@@ -180,9 +184,12 @@ TEST(SaveSettings, SurvivesBeingKilledAtAnyMoment) {
       Settings s = defaultSettings();
       for (std::int64_t i = 0;; ++i) {
         s.Hour = i % 24;
-        s.People->assign(static_cast<std::size_t>(i % 50),
-                         Person{.ID = "0123456789abcdef", .Name = "name", .Kind = "birthday",
-                                .Day = 1, .Month = 1, .Year = 5700});
+        s.People->assign(static_cast<std::size_t>(i % 50), Person{.ID = "0123456789abcdef",
+                                                                  .Name = "name",
+                                                                  .Kind = "birthday",
+                                                                  .Day = 1,
+                                                                  .Month = 1,
+                                                                  .Year = 5700});
         (void)saveSettings(real, s);
       }
     }

@@ -76,8 +76,8 @@ TEST_F(StartupFixture, BackgroundStartOpensNoWindow) {
 }
 
 TEST_F(StartupFixture, OnlyTheExactFirstArgumentMeansBackground) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--Background"},
-                                               std::vector<std::string>{"x", "--background"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--Background"}, std::vector<std::string>{"x", "--background"}}) {
     platform.detached.clear();
     EXPECT_EQ(start(args, deps), 0);
     EXPECT_EQ(windows(), 1u) << args[0];
@@ -125,6 +125,40 @@ TEST_F(StartupFixture, PortNeverFreedOpensTheWindowEvenInTheBackground) {
   EXPECT_EQ(binds, 41);
   EXPECT_EQ(sleeps, 40);
   EXPECT_EQ(windows(), 1u);
+}
+
+}  // namespace
+}  // namespace korvalen
+
+namespace korvalen {
+namespace {
+
+TEST_F(StartupFixture, ExitRemovesTheTrayIconBeforeEnding) {
+  EXPECT_THROW(exitProgram(platform), testing::ExitCalled);
+  EXPECT_EQ(platform.trayRemovals, 1);
+}
+
+TEST(RealProgram, QuitAndUninstallEndTheProcessWithCodeZeroAfterTheirReply) {
+  for (const char* call : {"/api/quit", "/api/uninstall"}) {
+    ASSERT_TRUE(testing::waitForPort(false, 5s));
+    TempDir home;
+    testing::Process program({KORVALEN_BINARY, "--background"},
+                             {{"HOME", home.path().string()},
+                              {"XDG_CONFIG_HOME", ""},
+                              {"XDG_CACHE_HOME", ""},
+                              {"DISPLAY", ""},
+                              {"PATH", "/usr/bin:/bin"},
+                              {"KORVALEN_BROWSER", "/nonexistent"}});
+    ASSERT_TRUE(testing::waitForPort(true, 5s));
+    const auto page = testing::http("GET", "/").body;
+    const auto token = web::findToken(page);
+    ASSERT_TRUE(token);
+    const auto reply = testing::http("POST", call, "{}",
+                                     {{"X-Token", *token}, {"Content-Type", "application/json"}});
+    EXPECT_EQ(reply.status, 200) << call;
+    EXPECT_EQ(reply.body, "true\n");
+    EXPECT_EQ(program.wait(5s), std::optional<int>(0)) << call;
+  }
 }
 
 }  // namespace

@@ -71,8 +71,8 @@ TEST_F(WebFixture, WindowsOfSixtyOneAndFourHundredDays) {
   Settings s = defaultSettings();
   const auto add = [&](std::string id, std::string name, std::int64_t offset) {
     const HDate h = at(offset);
-    s.People->push_back(samplePerson(std::move(id), std::move(name), "other", h.day, h.month,
-                                     h.year - 3));
+    s.People->push_back(
+        samplePerson(std::move(id), std::move(name), "other", h.day, h.month, h.year - 3));
   };
   add("00000001", "today", 0);
   add("00000002", "sixty", 60);
@@ -90,8 +90,8 @@ TEST_F(WebFixture, WindowsOfSixtyOneAndFourHundredDays) {
   EXPECT_EQ(st["people"][2]["next"]["daysLeft"], 61);  // inside 400 days
   EXPECT_TRUE(st["people"][3]["next"].is_null());
   // The person's own keys first, in record order, then heb and next.
-  EXPECT_EQ(keysOf(st["people"][0]),
-            (std::vector<std::string>{"id", "name", "kind", "day", "month", "year", "heb", "next"}));
+  EXPECT_EQ(keysOf(st["people"][0]), (std::vector<std::string>{"id", "name", "kind", "day", "month",
+                                                               "year", "heb", "next"}));
 }
 
 }  // namespace
