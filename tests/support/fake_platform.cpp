@@ -63,8 +63,11 @@ Status FakePlatform::writeFileDurable(const fs::path& file, std::string_view byt
 }
 
 bool FakePlatform::startDetached(const std::vector<std::string>& argv) const {
-  std::lock_guard lock(mu);
-  detached.push_back(argv);
+  {
+    std::lock_guard lock(mu);
+    detached.push_back(argv);
+  }
+  if (onStartDetached) onStartDetached(argv);
   return browserStarts;
 }
 

@@ -47,6 +47,8 @@ class FakePlatform : public shell::Platform {
   bool failWrites = false;
   // Runs for each message box (the box "stays open" until it returns).
   std::function<void(const std::string&)> onMessageBox;
+  // Runs after each detached start is recorded: a test can play the started window's part.
+  std::function<void(const std::vector<std::string>&)> onStartDetached;
 
   // Recorded calls.
   mutable std::mutex mu;

@@ -20,6 +20,9 @@ struct WebFixture : ::testing::Test {
   std::unique_ptr<Notices> noticeDelivery;
   std::unique_ptr<web::Handler> handler;
   std::string token;
+  // When set, every notice is also handed on to it after being recorded (for instance to the
+  // real notice delivery).
+  std::function<void(const std::vector<Event>&, bool)> deliver;
 
   WebFixture() {
     platform.setLocal(2025, 3, 10, 12);  // 10 Adar 5785
@@ -30,8 +33,11 @@ struct WebFixture : ::testing::Test {
     engine = std::make_unique<Engine>(
         std::move(s), [this] { return platform.now(); },
         [this](const std::vector<Event>& e, bool test) {
-          std::lock_guard lock(noticeMu);
-          notices.emplace_back(e, test);
+          {
+            std::lock_guard lock(noticeMu);
+            notices.emplace_back(e, test);
+          }
+          if (deliver) deliver(e, test);
         },
         [this](const Settings& st) { return saveSettings(platform, st); });
     token = "0123456789abcdef0123456789abcdef0123456789abcdef";
