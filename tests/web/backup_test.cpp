@@ -95,7 +95,7 @@ TEST_F(Backup, ImportStopsAtTheLimitOfPeople) {
 }
 
 TEST_F(Backup, RequestsThatAreNoBackupAreRefused) {
-  for (const std::string body :
+  for (const std::string& body :
        {std::string(""), std::string("{}"), std::string(R"({"people":[]})"),
         std::string(R"({"people":null})"), std::string(R"({"people":{}})"), std::string("[1]"),
         R"({"people":[{"name":")" + std::string(2'100'000, 'x') + R"("}]})"}) {
