@@ -1,5 +1,6 @@
 #include "core/startup.hpp"
 
+#include <cstdlib>
 #include <thread>
 
 #include "core/settings_file.hpp"
@@ -16,6 +17,7 @@ using namespace std::chrono_literals;
 void exitProgram(const shell::Platform& platform) {
   platform.removeTray();
   platform.exitNow();
+  std::_Exit(0);  // not reached: exitNow does not return
 }
 
 int start(const std::vector<std::string>& args, Startup& deps) {

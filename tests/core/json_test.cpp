@@ -91,7 +91,9 @@ TEST_P(JsonReadInt, AcceptsOnlyWholeNumbersInRange) {
   s.Hour = -5;
   const bool ok = fromJson(*j, s).has_value();
   EXPECT_EQ(ok, c.ok) << c.input;
-  if (ok) EXPECT_EQ(s.Hour, c.hour) << c.input;
+  if (ok) {
+    EXPECT_EQ(s.Hour, c.hour) << c.input;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

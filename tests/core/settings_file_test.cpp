@@ -49,7 +49,9 @@ TEST_P(LoadSettings, GivesTheFileOrTheDefaults) {
     EXPECT_NE(s, defaultSettings()) << c.name;
   }
   ASSERT_TRUE(s.People.has_value());  // never absent in memory
-  if (c.file != "-") EXPECT_EQ(readFile(settingsPath(p)), c.file) << "the file is left untouched";
+  if (c.file != "-") {
+    EXPECT_EQ(readFile(settingsPath(p)), c.file) << "the file is left untouched";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

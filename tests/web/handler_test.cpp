@@ -31,7 +31,9 @@ TEST_P(Guard, AnswersAsTheTableSays) {
   web::Response res;
   handler->serve(req, res);
   EXPECT_EQ(res.status, c.status) << c.name << ": " << res.body;
-  if (!c.body_.empty()) EXPECT_EQ(res.body, c.body_) << c.name;
+  if (!c.body_.empty()) {
+    EXPECT_EQ(res.body, c.body_) << c.name;
+  }
   if (c.status >= 400) {
     EXPECT_EQ(res.header("Content-Type"), "text/plain; charset=utf-8") << c.name;
     EXPECT_EQ(res.header("X-Content-Type-Options"), "nosniff") << c.name;
