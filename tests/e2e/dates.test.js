@@ -35,7 +35,7 @@ test('the year list counts back 131 years from this Hebrew year, with the civil 
   assert.equal(opts[86], 'ת"ש (1939-40)');
   assert.equal(await page.$eval('#hYear', (s) => s.options[s.options.length - 1].value), String(5785 - 130));
   assert.equal(await page.$eval('#hYear', (s) => s.value), '');
-  assert.equal(await previewText(page, 'בחרו'), 'בחרו שנה');
+  assert.equal(await previewText(page, 'בחרו שנה'), 'בחרו שנה');
   const days = await texts(page, '#hDay option');
   assert.deepEqual([days[0], days[14], days[15], days[29]], ["א'", 'ט"ו', 'ט"ז', "ל'"]);
   await page.click('#cancelBtn');
@@ -210,7 +210,7 @@ test('a Hebrew date older than the year list opens with no year and cannot be sa
   assert.equal(await page.$eval('#hYear', (s) => s.value), '');
   assert.equal(await page.$eval('#hDay', (s) => s.value), '3');
   assert.equal(await page.$eval('#hMonth', (s) => s.value), '5');
-  assert.equal(await previewText(page, 'בחרו'), 'בחרו שנה');
+  assert.equal(await previewText(page, 'בחרו שנה'), 'בחרו שנה');
   await page.click('#saveBtn');
   assert.equal(await toast(page, 'בחרו שנה'), true);
   await page.click('#editX');
