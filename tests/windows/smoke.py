@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""Smoke test of the real Korvalen.exe under Wine, from a Linux client on 127.0.0.1:47822.
+
+Run by scripts/windows-test.sh inside a private network namespace, with a display (Xvfb), a
+scratch HOME and WINEPREFIX already made, and xdotool to find, close and click windows.
+Argument: the path of Korvalen.exe. Covers the port with its host and token rules, a saved date,
+the Word calendar under its Hebrew name, the message box of a sample notice, a second start,
+/api/quit, and the tray icon's menu.
+"""
+import glob
+import http.client
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+
+EXE = sys.argv[1]
+HOME = os.environ["HOME"]
+PREFIX = os.environ["WINEPREFIX"]
+HOST = "127.0.0.1:47822"
+failures = []
+passed = 0
+
+
+def check(ok, what):
+    global passed
+    print(("ok    " if ok else "FAIL  ") + what, flush=True)
+    if ok:
+        passed += 1
+    else:
+        failures.append(what)
+
+
+def request(method, path, body=None, token=None, host=HOST):
+    conn = http.client.HTTPConnection("127.0.0.1", 47822, timeout=30)
+    headers = {"Host": host}
+    if token is not None:
+        headers["X-Token"] = token
+    if body is not None:
+        headers["Content-Type"] = "application/json"
+    conn.request(method, path, body=body.encode() if body is not None else None, headers=headers)
+    res = conn.getresponse()
+    data = res.read()
+    conn.close()
+    return res.status, data
+
+
+def wait_for(cond, limit):
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        if cond():
+            return True
+        time.sleep(0.2)
+    return cond()
+
+
+def answering():
+    try:
+        return request("GET", "/")[0] == 200
+    except OSError:
+        return False
+
+
+def windows_named(name):
+    r = subprocess.run(["xdotool", "search", "--name", "^" + name + "$"],
+                       capture_output=True, text=True)
+    return r.stdout.split()
+
+
+def start(*args):
+    return subprocess.Popen(["wine", EXE, *args], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+
+
+first = start("--background")
+check(wait_for(answering, 60), "answers on 127.0.0.1:47822")
+
+status, page = request("GET", "/")
+m = re.search(rb'var TOKEN = "([0-9a-f]+)"', page)
+token = m.group(1).decode() if m else ""
+check(len(token) == 48, "the main page carries a 48-digit token")
+check(request("GET", "/", host="localhost:47822")[0] == 403, "another Host is refused")
+check(request("POST", "/api/state", body="{}")[0] == 403, "a call without the token is refused")
+check(request("POST", "/api/state", body="{}", token="0" * 48)[0] == 403,
+      "a call with a wrong token is refused")
+check(request("GET", "/api/state", token=token)[0] == 405, "a call must be a POST")
+status, body = request("POST", "/api/state", body="{}", token=token)
+check(status == 200, "the state with the token")
+state = json.loads(body)
+
+# A date saved: %APPDATA%\Korvalen\settings.json.
+person = {"name": "אברהם בן שרה", "kind": "yahrzeit", "day": 3, "month": 7, "year": 5760}
+status, body = request("POST", "/api/person", body=json.dumps(person), token=token)
+check(status == 200, "/api/person saves")
+files = [f for f in glob.glob(os.path.join(PREFIX, "drive_c/users/*/AppData/Roaming/Korvalen/settings.json"))]
+check(len(files) == 1, "settings.json in %APPDATA%\\Korvalen")
+if files:
+    saved = json.load(open(files[0], encoding="utf-8"))
+    check([p["name"] for p in saved.get("people", [])] == ["אברהם בן שרה"],
+          "settings.json holds the saved date")
+
+# The Word calendar of this year, under its Hebrew name in Documents\Korvalen.
+year = state["years"][0]
+req = {"year": year["y"], "kinds": ["yahrzeit", "birthday", "wedding", "other"]}
+status, body = request("POST", "/api/docx", body=json.dumps(req), token=token)
+check(status == 200, "/api/docx writes the calendar")
+if status == 200:
+    reply = json.loads(body)
+    name = "לוח תאריכים " + year["name"].replace('"', "") + ".docx"
+    check(reply["name"] == name, "the file's name is " + name)
+    check(re.fullmatch(r"[A-Za-z]:\\.*\\Documents\\Korvalen\\" + re.escape(name), reply["path"])
+          is not None, "the reply's path is in Documents\\Korvalen: " + reply["path"])
+    # Wine links the prefix's Documents to $HOME.
+    on_disk = os.path.join(HOME, "Korvalen", name)
+    check(os.path.isfile(on_disk) and open(on_disk, "rb").read(2) == b"PK",
+          "the .docx is on disk under its Hebrew name")
+
+# A sample notice without Edge: the message box comes at once; the test closes it.
+check(not windows_named("Korvalen"), "no message box before the sample notice")
+check(request("POST", "/api/test", body="{}", token=token) == (200, b"true\n"),
+      "/api/test answers true")
+check(wait_for(lambda: windows_named("Korvalen"), 60), "the message box is shown")
+for w in windows_named("Korvalen"):
+    subprocess.run(["xdotool", "windowactivate", "--sync", w], capture_output=True)
+    subprocess.run(["xdotool", "key", "--window", w, "Return"], capture_output=True)
+check(wait_for(lambda: not windows_named("Korvalen"), 30), "the message box is closed")
+
+# A second start of the same version ends with 0 and leaves the first running.
+second = start("--background")
+try:
+    code = second.wait(60)
+except subprocess.TimeoutExpired:
+    second.kill()
+    code = None
+check(code == 0, "a second start exits with 0 (got %r)" % code)
+check(first.poll() is None and answering(), "the first copy runs on")
+
+# /api/quit ends it with 0.
+check(request("POST", "/api/quit", body="{}", token=token) == (200, b"true\n"),
+      "/api/quit answers true")
+try:
+    code = first.wait(30)
+except subprocess.TimeoutExpired:
+    first.kill()
+    code = None
+check(code == 0, "the program ends with 0 after /api/quit (got %r)" % code)
+check(wait_for(lambda: not answering(), 10), "the port is free again")
+
+# The tray icon: a right click opens the menu; its last item ends the program with 0.
+third = start("--background")
+check(wait_for(answering, 60), "a new start answers again")
+
+
+def tray_window():
+    found = windows_named("Wine System Tray")
+    return found[0] if found else None
+
+
+def geometry(window):
+    out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                         capture_output=True, text=True).stdout.split()
+    return {k: int(v) for k, v in (line.split("=", 1) for line in out) if k != "SCREEN"}
+
+
+def menu():
+    # The popup menu is the program's own visible window (a tooltip would be the tray's).
+    r = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", "korvalen.exe"],
+                       capture_output=True, text=True)
+    for w in r.stdout.split():
+        g = geometry(w)
+        if g.get("HEIGHT", 0) > 30:
+            return g
+    return None
+
+
+check(wait_for(lambda: tray_window() is not None, 30), "the icon is in Wine's tray")
+tray = tray_window()
+if tray:
+    g = geometry(tray)
+    subprocess.run(["xdotool", "mousemove", str(g["X"] + 8), str(g["Y"] + 8), "click", "3"],
+                   capture_output=True)
+    check(wait_for(lambda: menu() is not None, 30), "a right click opens the menu")
+    m = menu()
+    if m:
+        # The last of the two items, below the separator: "סגירת התוכנה".
+        subprocess.run(["xdotool", "mousemove", str(m["X"] + m["WIDTH"] // 2),
+                        str(m["Y"] + m["HEIGHT"] - 8), "click", "1"], capture_output=True)
+try:
+    code = third.wait(30)
+except subprocess.TimeoutExpired:
+    third.kill()
+    code = None
+check(code == 0, "the menu's last item ends the program with 0 (got %r)" % code)
+
+print("smoke: %d passed, %d failed" % (passed, len(failures)))
+sys.exit(1 if failures else 0)
