@@ -5,7 +5,7 @@ Run by scripts/windows-test.sh inside a private network namespace, with a displa
 scratch HOME and WINEPREFIX already made, and xdotool to find, close and click windows.
 Argument: the path of Korvalen.exe. Covers the port with its host and token rules, a saved date,
 the Word calendar under its Hebrew name, the message box of a sample notice, a second start,
-/api/quit, and the tray icon's menu.
+/api/quit, the tray icon's menu, and autostart with uninstall (reg.exe, cmd.exe).
 """
 import glob
 import http.client
@@ -193,6 +193,44 @@ except subprocess.TimeoutExpired:
     third.kill()
     code = None
 check(code == 0, "the menu's last item ends the program with 0 (got %r)" % code)
+
+# Autostart installs a copy and writes the Run value through reg.exe; uninstalling removes the
+# value, ends the program with 0, and cmd.exe removes the data folder once it has ended.
+RUN = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+
+
+def run_value():
+    r = subprocess.run(["wine", "reg.exe", "query", RUN, "/v", "Korvalen"],
+                       capture_output=True, text=True, errors="replace")
+    return r.stdout if r.returncode == 0 else None
+
+
+fourth = start("--background")
+check(wait_for(answering, 60), "a new start answers again")
+token = re.search(rb'var TOKEN = "([0-9a-f]+)"', request("GET", "/")[1]).group(1).decode()
+settings = {"days": [7, 1, 0], "hour": 9, "autostart": True}
+status, body = request("POST", "/api/settings", body=json.dumps(settings), token=token)
+check(status == 200 and json.loads(body)["autostart"] is True, "autostart turned on")
+data = glob.glob(os.path.join(PREFIX, "drive_c/users/*/AppData/Local/Korvalen"))
+check(len(data) == 1 and os.path.getsize(os.path.join(data[0], "Korvalen.exe")) ==
+      os.path.getsize(EXE), "Korvalen.exe is copied into the data folder")
+value = run_value() or ""
+check(re.search(r'REG_SZ\s+"[A-Za-z]:\\users\\[^"]+\\AppData\\Local\\Korvalen\\Korvalen\.exe" '
+                r'--background\s*$', value, re.I) is not None,
+      "the Run value starts the installed copy with --background")
+check(request("POST", "/api/uninstall", body="{}", token=token) == (200, b"true\n"),
+      "/api/uninstall answers true")
+try:
+    code = fourth.wait(30)
+except subprocess.TimeoutExpired:
+    fourth.kill()
+    code = None
+check(code == 0, "uninstall ends the program with 0 (got %r)" % code)
+check(run_value() is None, "the Run value is gone")
+check(wait_for(lambda: not any(os.path.exists(d) for d in data), 60),
+      "the data folder is removed after the program ended")
+check(len(glob.glob(os.path.join(PREFIX, "drive_c/users/*/AppData/Roaming/Korvalen/settings.json")))
+      == 1, "settings.json survives")
 
 print("smoke: %d passed, %d failed" % (passed, len(failures)))
 sys.exit(1 if failures else 0)
