@@ -57,8 +57,6 @@ void Process::kill() {
   code_ = -1;
 }
 
-namespace {
-
 int connectPort() {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -74,8 +72,6 @@ int connectPort() {
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   return fd;
 }
-
-}  // namespace
 
 HttpReply http(const std::string& method, const std::string& path, const std::string& body,
                std::vector<std::pair<std::string, std::string>> headers, const std::string& host) {

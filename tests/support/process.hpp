@@ -39,6 +39,8 @@ HttpReply http(const std::string& method, const std::string& path, const std::st
                std::vector<std::pair<std::string, std::string>> headers = {},
                const std::string& host = "127.0.0.1:47822");
 
+// A connected socket to 127.0.0.1:47822 (10 s receive limit), or -1.
+int connectPort();
 // True when something accepts connections on 127.0.0.1:47822.
 bool portTaken();
 // Waits until the port is taken (or free, with taken = false); false when the time ran out.

@@ -21,19 +21,6 @@ using testing::http;
 using testing::Process;
 using testing::TempDir;
 
-int openConnection() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(47822);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 struct RunningProgram : ::testing::Test {
   TempDir home;
   std::unique_ptr<Process> program;
@@ -80,7 +67,7 @@ TEST_F(RunningProgram, GuardRowsThroughTheSocket) {
 TEST_F(RunningProgram, KeepsAnsweringWhileIdleConnectionsAndASlowClientHangOn) {
   std::vector<int> idle;
   for (int i = 0; i < 64; ++i) {
-    const int fd = openConnection();
+    const int fd = testing::connectPort();
     ASSERT_GE(fd, 0);
     idle.push_back(fd);
   }
@@ -89,7 +76,7 @@ TEST_F(RunningProgram, KeepsAnsweringWhileIdleConnectionsAndASlowClientHangOn) {
     const std::string req = "GET / HTTP/1.1\r\nHost: 127.0.0.1:47822\r\n\r\n";
     ASSERT_GT(send(idle[i], req.data(), req.size(), MSG_NOSIGNAL), 0);
   }
-  const int slow = openConnection();
+  const int slow = testing::connectPort();
   ASSERT_GE(slow, 0);
   std::atomic<bool> stop{false};
   std::thread trickle([&] {
