@@ -235,11 +235,17 @@ TEST(Win32Platform, RandomBytesAndTheClock) {
   ASSERT_TRUE(platform().randomBytes(b));
   EXPECT_NE(a, b);
 
+  // The offset is the zone's own bias, with daylight saving when it is in force. (The C
+  // runtime's localtime is no reference: it reads a TZ variable of its own format.)
   const TimeValue now = platform().now();
-  const std::time_t t = static_cast<std::time_t>(now.unix);
-  std::tm local{};
-  ASSERT_EQ(::localtime_s(&local, &t), 0);
-  EXPECT_EQ(now.offset, static_cast<std::int64_t>(::_mkgmtime(&local)) - now.unix);
+  TIME_ZONE_INFORMATION zone{};
+  const DWORD kind = ::GetTimeZoneInformation(&zone);
+  ASSERT_NE(kind, TIME_ZONE_ID_INVALID);
+  LONG bias = zone.Bias;
+  if (kind == TIME_ZONE_ID_DAYLIGHT) bias += zone.DaylightBias;
+  if (kind == TIME_ZONE_ID_STANDARD) bias += zone.StandardBias;
+  EXPECT_EQ(now.offset, -static_cast<std::int64_t>(bias) * 60);
+  EXPECT_GE(now.unix, static_cast<std::int64_t>(std::time(nullptr)) - 60);
 }
 
 TEST(Win32Platform, ListenerIsExclusive) {
