@@ -47,7 +47,10 @@ Status saveSettings(const shell::Platform& p, const Settings& s) {
   if (ec) return std::unexpected(Error{"לא הצלחנו לשמור את ההגדרות (" + ec.message() + ")"});
   fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
 
-  const fs::path tmp = path.string() + ".tmp";
+  // Names are appended as paths, not as text: on Windows a path's text form is UTF-8 while a path
+  // made from text reads the code page, so a Hebrew folder name would be garbled.
+  fs::path tmp = path;
+  tmp += ".tmp";
   // Flushed before the rename, so a power cut leaves either the old or the new record.
   if (auto st = p.writeFileDurable(tmp, settingsBytes(s), fs::perms(0600)); !st)
     return std::unexpected(Error{"לא הצלחנו לשמור את ההגדרות (" + st.error().text + ")"});
@@ -55,7 +58,8 @@ Status saveSettings(const shell::Platform& p, const Settings& s) {
   // The previous version becomes settings.json.bak by a second name for the same file rather than
   // by moving it away, so that settings.json exists at every moment; the rename below then
   // replaces it in one step.
-  const fs::path bak = path.string() + ".bak";
+  fs::path bak = path;
+  bak += ".bak";
   if (fs::exists(path, ec)) {
     fs::remove(bak, ec);
     fs::create_hard_link(path, bak, ec);

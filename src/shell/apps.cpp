@@ -71,7 +71,9 @@ Result<fs::path> install(const Platform& p) {
   fs::create_directories(target.parent_path(), ec);
   if (ec) return *running;
   fs::permissions(target.parent_path(), fs::perms(0755), ec);
-  const fs::path part = target.string() + ".new";
+  // Appended as a path, not as text: on Windows the text form and the path form differ in encoding.
+  fs::path part = target;
+  part += ".new";
   // A stale copy from an earlier attempt is overwritten.
   fs::copy_file(*running, part, fs::copy_options::overwrite_existing, ec);
   if (ec) {
