@@ -13,6 +13,8 @@ packages=(
   libayatana-appindicator3-1                  # the tray icon (loaded at run time)
   faketime poppler-utils unzip python3        # tests: fixed clock, PDF text, ZIP check
   librsvg2-bin webp                           # scripts/make-images.sh
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev   # Korvalen.exe (windows-build.sh)
+  wine wine64 xvfb xauth xdotool fonts-dejavu-core         # its tests under Wine
 )
 command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
@@ -29,4 +31,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The header-only cpp-httplib of the Windows build comes from Debian's source package, of the same
+# version as the Linux package: apt needs a deb-src entry for that.
+if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  s=""
+  [ "$(id -u)" -eq 0 ] || s="sudo"
+  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    | $s tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
+  $s apt-get update -qq
 fi

@@ -10,6 +10,8 @@ failed=0
 (cd build && ctest --output-on-failure --timeout 900) || failed=1
 # The concurrency stress test again, under ThreadSanitizer, in a build of its own.
 bash scripts/tsan.sh || failed=1
+# Korvalen.exe and its tests, cross-built with MinGW-w64 and run under Wine.
+KORVALEN_JOBS=2 bash scripts/windows-test.sh || failed=1
 if [ -x tests/e2e/run.sh ]; then
   KORVALEN_BIN="$PWD/build/korvalen" tests/e2e/run.sh || failed=1
 fi
