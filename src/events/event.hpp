@@ -10,7 +10,7 @@ struct Event {
   std::string ID;
   std::string Name;
   std::string Kind;
-  std::string What;      // description: kind label and years
+  std::string What;  // description: kind label and years
   std::string Note;
   std::int64_t RD = 0;   // day number of the occurrence
   std::string Heb;       // full Hebrew date text
@@ -18,7 +18,7 @@ struct Event {
   std::string Month;     // month name and year numeral (the printed calendar groups by it)
   std::string Greg;      // d.m.yyyy
   std::string Weekday;
-  std::string Eve;       // the evening on which the Hebrew date begins
+  std::string Eve;  // the evening on which the Hebrew date begins
   std::int64_t DaysLeft = 0;
   std::int64_t Years = 0;
   bool operator==(const Event&) const = default;

@@ -1,7 +1,10 @@
 // The program's entry on Windows: a GUI-subsystem program whose arguments come as UTF-16 and go
 // on as UTF-8, like everywhere else in the program.
+// Windows headers depend on their order (winsock2 before windows, windows before the rest).
+// clang-format off
 #include <windows.h>
 #include <shellapi.h>
+// clang-format on
 
 #include <string>
 #include <vector>

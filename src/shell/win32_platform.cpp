@@ -2,10 +2,13 @@
 // with FlushFileBuffers, CreateProcessW with command lines quoted for CommandLineToArgvW, Edge
 // under the program-files folders, rundll32.exe, MessageBoxW, reg.exe on the Run key and a
 // delayed cmd.exe removal. Every path and text crosses into Windows as UTF-16.
+// Windows headers depend on their order (winsock2 before windows, windows before the rest).
+// clang-format off
 #include <windows.h>
 #include <bcrypt.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+// clang-format on
 
 #include <cwchar>
 #include <thread>
@@ -205,16 +208,15 @@ class Win32Platform final : public Platform {
     std::size_t done = 0;
     while (done < out.size()) {
       const ULONG n = static_cast<ULONG>(std::min<std::size_t>(out.size() - done, 1 << 20));
-      if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, out.data() + done, n,
-                                            BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+      if (!BCRYPT_SUCCESS(
+              ::BCryptGenRandom(nullptr, out.data() + done, n, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
         return std::unexpected(Error{"BCryptGenRandom"});
       done += n;
     }
     return {};
   }
 
-  Status writeFileDurable(const fs::path& file, std::string_view bytes,
-                          fs::perms) const override {
+  Status writeFileDurable(const fs::path& file, std::string_view bytes, fs::perms) const override {
     const HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::unexpected(systemError("CreateFileW"));
@@ -245,8 +247,8 @@ class Win32Platform final : public Platform {
     for (const wchar_t* var : {L"ProgramFiles(x86)", L"ProgramFiles", L"LocalAppData"}) {
       const auto base = env(var);
       if (!base) continue;
-      const fs::path edge = fs::path(*base) / L"Microsoft" / L"Edge" / L"Application" /
-                            L"msedge.exe";
+      const fs::path edge =
+          fs::path(*base) / L"Microsoft" / L"Edge" / L"Application" / L"msedge.exe";
       if (isFile(edge)) return edge;
     }
     return std::nullopt;
@@ -273,9 +275,9 @@ class Win32Platform final : public Platform {
   }
 
   void messageBox(const std::string& text) const override {
-    ::MessageBoxW(nullptr, wide(text).c_str(), L"Korvalen",
-                  MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST | MB_RIGHT |
-                      MB_RTLREADING);
+    ::MessageBoxW(
+        nullptr, wide(text).c_str(), L"Korvalen",
+        MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND | MB_TOPMOST | MB_RIGHT | MB_RTLREADING);
   }
 
   // Edge needs no switch of its own when the user is an administrator.

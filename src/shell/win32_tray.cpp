@@ -1,7 +1,10 @@
 // The tray icon: a hidden window of its own on a thread of its own (window messages go to the
 // thread that made the window), Shell_NotifyIconW for the icon and a popup menu on right click.
+// Windows headers depend on their order (winsock2 before windows, windows before the rest).
+// clang-format off
 #include <windows.h>
 #include <shellapi.h>
+// clang-format on
 
 #include <cwchar>
 #include <mutex>
@@ -48,8 +51,8 @@ void showTrayMenu(HWND window) {
   ::GetCursorPos(&point);
   // Without it the menu would not close when the user clicks elsewhere.
   ::SetForegroundWindow(window);
-  const int chosen = static_cast<int>(::TrackPopupMenu(
-      menu, TPM_RIGHTALIGN | TPM_RETURNCMD, point.x, point.y, 0, window, nullptr));
+  const int chosen = static_cast<int>(
+      ::TrackPopupMenu(menu, TPM_RIGHTALIGN | TPM_RETURNCMD, point.x, point.y, 0, window, nullptr));
   ::DestroyMenu(menu);
   if (chosen == static_cast<int>(itemOpen) && tray().open) tray().open();
   if (chosen == static_cast<int>(itemQuit) && tray().quit) tray().quit();
@@ -80,8 +83,8 @@ void trayThread() {
   wc.hInstance = module;
   wc.lpszClassName = className;
   if (!::RegisterClassExW(&wc)) return;
-  const HWND window = ::CreateWindowExW(0, className, className, 0, 0, 0, 0, 0, nullptr, nullptr,
-                                        module, nullptr);
+  const HWND window =
+      ::CreateWindowExW(0, className, className, 0, 0, 0, 0, 0, nullptr, nullptr, module, nullptr);
   if (!window) return;
   HICON icon = ::LoadIconW(module, MAKEINTRESOURCEW(1));
   if (!icon) icon = ::LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION

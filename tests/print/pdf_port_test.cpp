@@ -52,10 +52,10 @@ Reply post(const std::string& path, const std::string& body, const std::string& 
     close(fd);
     return reply;
   }
-  const std::string req = "POST " + path +
-                          " HTTP/1.1\r\nHost: 127.0.0.1:47822\r\nConnection: close\r\nX-Token: " +
-                          token + "\r\nContent-Length: " + std::to_string(body.size()) +
-                          "\r\n\r\n" + body;
+  const std::string req =
+      "POST " + path +
+      " HTTP/1.1\r\nHost: 127.0.0.1:47822\r\nConnection: close\r\nX-Token: " + token +
+      "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   std::string all;
   if (send(fd, req.data(), req.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(req.size())) {
     char buf[65536];
@@ -65,7 +65,8 @@ Reply post(const std::string& path, const std::string& body, const std::string& 
   close(fd);
   if (all.size() < 12) return reply;
   reply.status = std::atoi(all.substr(9, 3).c_str());
-  if (const auto end = all.find("\r\n\r\n"); end != std::string::npos) reply.body = all.substr(end + 4);
+  if (const auto end = all.find("\r\n\r\n"); end != std::string::npos)
+    reply.body = all.substr(end + 4);
   return reply;
 }
 
@@ -80,7 +81,9 @@ std::string output(const std::string& command) {
   pclose(p);
   return out;
 }
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string quoted(const fs::path& p) {
+  return "'" + p.string() + "'";
+}
 
 // A grey image of the first page (binary PGM).
 struct Grey {
@@ -131,8 +134,14 @@ struct PdfForReal : ::testing::Test {
   PdfForReal() {
     Json people = Json::array();
     auto person = [&](const char* id, const char* name, const char* kind, int day, int month) {
-      people.push_back({{"id", id}, {"name", name}, {"kind", kind}, {"day", day},
-                        {"month", month}, {"year", 5700}, {"note", ""}, {"adar", ""}});
+      people.push_back({{"id", id},
+                        {"name", name},
+                        {"kind", kind},
+                        {"day", day},
+                        {"month", month},
+                        {"year", 5700},
+                        {"note", ""},
+                        {"adar", ""}});
     };
     person("00000000000000b1", "סבתא רחל", "yahrzeit", 10, 10);  // 10 Tevet
     person("00000000000000b2", "יעל", "birthday", 14, 1);        // 14 Nisan
@@ -146,12 +155,11 @@ struct PdfForReal : ::testing::Test {
 
   // Starts the program with this HOME and the given way of finding a browser.
   void start(std::map<std::string, std::string> browserEnv) {
-    std::map<std::string, std::string> env{{"HOME", home.path().string()},
-                                           {"XDG_CONFIG_HOME", ""},
-                                           {"XDG_CACHE_HOME", ""}};
+    std::map<std::string, std::string> env{
+        {"HOME", home.path().string()}, {"XDG_CONFIG_HOME", ""}, {"XDG_CACHE_HOME", ""}};
     env.merge(browserEnv);
-    program = std::make_unique<Process>(std::vector<std::string>{KORVALEN_BINARY, "--background"},
-                                        env);
+    program =
+        std::make_unique<Process>(std::vector<std::string>{KORVALEN_BINARY, "--background"}, env);
     ASSERT_TRUE(testing::waitForPort(true, 30s));
     const std::string page = testing::http("GET", "/").body;
     std::smatch m;
@@ -198,8 +206,8 @@ TEST_F(PdfForReal, ChromiumPrintsTheCalendarIntoNumberedFiles) {
 
   const std::string text = output("pdftotext -enc UTF-8 " + quoted(first) + " -");
   for (const std::string& want :
-       {"לוח התאריכים לשנת " + gematria(year), "טבת " + gematria(year),
-        "ניסן " + gematria(year), std::string("סבתא רחל"), std::string("יעל"),
+       {"לוח התאריכים לשנת " + gematria(year), "טבת " + gematria(year), "ניסן " + gematria(year),
+        std::string("סבתא רחל"), std::string("יעל"),
         std::string("מתחיל בערב שלפני התאריך הלועזי שבטבלה")})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
   EXPECT_EQ(text.find("עוד אין תאריכים בלוח"), std::string::npos);
@@ -230,8 +238,7 @@ TEST_F(PdfForReal, WithoutABrowserThePdfFailsAndWordStillWorks) {
   ASSERT_NO_FATAL_FAILURE(start({{"KORVALEN_BROWSER", ""}, {"PATH", "/nonexistent"}}));
   const Reply pdf = save("pdf");
   EXPECT_EQ(pdf.status, 400);
-  EXPECT_EQ(pdf.body,
-            "לא הצלחנו ליצור PDF. אפשר להשתמש בכפתור ההדפסה ולבחור \"שמירה כ-PDF\".\n");
+  EXPECT_EQ(pdf.body, "לא הצלחנו ליצור PDF. אפשר להשתמש בכפתור ההדפסה ולבחור \"שמירה כ-PDF\".\n");
   const Reply docx = save("docx");
   ASSERT_EQ(docx.status, 200) << docx.body;
   EXPECT_EQ(Json::parse(docx.body, nullptr, false).value("name", ""), baseName() + ".docx");

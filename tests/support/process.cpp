@@ -33,7 +33,9 @@ Process::Process(std::vector<std::string> argv, std::map<std::string, std::strin
   if (posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
 }
 
-Process::~Process() { kill(); }
+Process::~Process() {
+  kill();
+}
 
 std::optional<int> Process::wait(std::chrono::milliseconds limit) {
   if (code_ || pid_ <= 0) return code_;
@@ -78,7 +80,8 @@ HttpReply http(const std::string& method, const std::string& path, const std::st
   HttpReply reply;
   const int fd = connectPort();
   if (fd < 0) return reply;
-  std::string req = method + " " + path + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n";
+  std::string req =
+      method + " " + path + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n";
   for (auto& [k, v] : headers) req += k + ": " + v + "\r\n";
   req += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   if (send(fd, req.data(), req.size(), MSG_NOSIGNAL) < 0) {

@@ -70,8 +70,12 @@ struct WebFixture : ::testing::Test {
 
 inline Person samplePerson(std::string id, std::string name, std::string kind, std::int64_t day,
                            std::int64_t month, std::int64_t year) {
-  return Person{.ID = std::move(id), .Name = std::move(name), .Kind = std::move(kind), .Day = day,
-                .Month = month, .Year = year};
+  return Person{.ID = std::move(id),
+                .Name = std::move(name),
+                .Kind = std::move(kind),
+                .Day = day,
+                .Month = month,
+                .Year = year};
 }
 
 }  // namespace korvalen::testing

@@ -28,13 +28,13 @@ struct RunningProgram : ::testing::Test {
 
   void SetUp() override {
     ASSERT_FALSE(testing::portTaken()) << "something else holds 127.0.0.1:47822";
-    program = std::make_unique<Process>(
-        std::vector<std::string>{KORVALEN_BINARY, "--background"},
-        std::map<std::string, std::string>{{"HOME", home.path().string()},
-                                           {"XDG_CONFIG_HOME", ""},
-                                           {"XDG_CACHE_HOME", ""},
-                                           {"PATH", "/nonexistent"},
-                                           {"KORVALEN_BROWSER", ""}});
+    program =
+        std::make_unique<Process>(std::vector<std::string>{KORVALEN_BINARY, "--background"},
+                                  std::map<std::string, std::string>{{"HOME", home.path().string()},
+                                                                     {"XDG_CONFIG_HOME", ""},
+                                                                     {"XDG_CACHE_HOME", ""},
+                                                                     {"PATH", "/nonexistent"},
+                                                                     {"KORVALEN_BROWSER", ""}});
     ASSERT_TRUE(testing::waitForPort(true, 5s));
     const auto page = http("GET", "/");
     std::smatch m;

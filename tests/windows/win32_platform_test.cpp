@@ -1,9 +1,12 @@
 // The Windows platform against Windows itself (run under Wine here): command lines as
 // CommandLineToArgvW reads them, UTF-16 paths with Hebrew names, processes, folders from the
 // environment, the Run value through reg.exe and the delayed removal through cmd.exe.
+// Windows headers depend on their order (winsock2 before windows, windows before the rest).
+// clang-format off
 #include <winsock2.h>
 #include <windows.h>
 #include <shellapi.h>
+// clang-format on
 
 #include <gtest/gtest.h>
 
@@ -31,7 +34,9 @@ using shell::win32::quoteArgument;
 using shell::win32::removalCommand;
 using shell::win32::wide;
 
-shell::Platform& platform() { return shell::system(); }
+shell::Platform& platform() {
+  return shell::system();
+}
 
 // A scratch folder with a Hebrew name and a space, removed at the end.
 class Scratch {
@@ -85,10 +90,12 @@ TEST(Win32Text, Utf8AndUtf16RoundTrip) {
   EXPECT_EQ(narrow(w), text);
   // What Windows itself makes of the same bytes.
   wchar_t buf[64];
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      buf, 64);
+  const int n =
+      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), buf, 64);
   EXPECT_EQ(std::wstring(buf, n), w);
-  EXPECT_EQ(wide("a\xFF" "b"), L"a\uFFFDb");
+  EXPECT_EQ(wide("a\xFF"
+                 "b"),
+            L"a\uFFFDb");
 }
 
 TEST(Win32Text, CommandLinesReadBackByCommandLineToArgvW) {
