@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ inline constexpr std::array<std::int64_t, 7> allowedDays{0, 1, 2, 3, 7, 14, 30};
 inline constexpr std::size_t maxPeople = 2000;
 
 Settings defaultSettings();
+
+// The stored people; an absent list reads as empty.
+inline std::span<const Person> peopleOf(const Settings& s) {
+  return s.People ? std::span<const Person>(*s.People) : std::span<const Person>();
+}
 
 // True when the hour, the number of days, the number of people and every day value are allowed.
 bool valid(const Settings& s);

@@ -23,8 +23,7 @@ DueList due(const Settings& s, std::int64_t today, TimeValue now) {
   if (!s.Accepted || !s.Days || s.Days->empty() || now.localHour() < s.Hour) return out;
   std::int64_t horizon = 0;
   for (auto d : *s.Days) horizon = std::max(horizon, d);
-  const std::span<const Person> people =
-      s.People ? std::span<const Person>(*s.People) : std::span<const Person>();
+  const auto people = peopleOf(s);
   for (auto& e : upcoming(people, today, horizon + 1)) {
     // Filed under the nearest chosen threshold at or above the days left.
     std::optional<std::int64_t> a;

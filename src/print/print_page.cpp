@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "core/compare.hpp"
+
 namespace korvalen {
 
 namespace {
@@ -19,11 +21,7 @@ Result<std::string> render(std::string_view filledTemplate, const Result<PrintLi
 }  // namespace
 
 bool tokenMatches(std::string_view given, std::string_view token) {
-  if (given.size() != token.size()) return false;
-  unsigned char diff = 0;
-  for (std::size_t i = 0; i < token.size(); ++i)
-    diff |= static_cast<unsigned char>(given[i] ^ token[i]);
-  return diff == 0;
+  return constantTimeEqual(given, token);
 }
 
 std::int64_t parseYear(std::string_view y) {

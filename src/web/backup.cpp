@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 
+#include "calendar/arithmetic.hpp"
 #include "calendar/check.hpp"
 #include "calendar/hdate.hpp"
 #include "events/reminders.hpp"
@@ -21,21 +22,12 @@ std::string duplicateKey(const Person& p) {
   return p.Name + "|" + p.Kind + "|" + HDate{p.Year, p.Month, p.Day}.String();
 }
 
+// The local date of t as YYYY-MM-DD.
 std::string localDate(const TimeValue& t) {
-  const std::int64_t days = t.localDay() - 719163;  // days since 1970-01-01, local
-  // Civil date from days (proleptic Gregorian).
-  const std::int64_t z = days + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t y = yoe + era * 400 + (m <= 2);
+  const CivilDate c = civilDate(t.localDay());
   char buf[80];
-  std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld", static_cast<long long>(y),
-                static_cast<long long>(m), static_cast<long long>(d));
+  std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld", static_cast<long long>(c.year),
+                static_cast<long long>(c.month), static_cast<long long>(c.day));
   return buf;
 }
 

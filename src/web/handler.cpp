@@ -87,13 +87,6 @@ Status decode(const Request& req, std::int64_t limit,
   return {};
 }
 
-bool constantTimeEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return diff == 0;
-}
-
 Result<std::string> newToken(const shell::Platform& p) {
   return randomHex(p, 24);
 }

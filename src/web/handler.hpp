@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/compare.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "shell/platform.hpp"
@@ -54,8 +55,7 @@ void reply(Response& res, const Json& value);
 Status decode(const Request& req, std::int64_t limit,
               const std::function<Status(const Json&)>& read);
 
-// Comparison whose duration does not depend on where the texts differ.
-bool constantTimeEqual(std::string_view a, std::string_view b);
+using korvalen::constantTimeEqual;
 
 // Hex text of random bytes: the access token (24 bytes) and record identifiers (8 bytes).
 Result<std::string> newToken(const shell::Platform& p);

@@ -25,8 +25,7 @@ void addNoticeRoutes(Handler& h, const Services& s) {
   h.api("/api/test", [s](Response& res, const Request&) -> Status {
     const auto snapshot = s.engine.settings();
     const std::int64_t today = s.engine.today();
-    const std::span<const Person> people =
-        snapshot->People ? std::span<const Person>(*snapshot->People) : std::span<const Person>();
+    const auto people = peopleOf(*snapshot);
     auto events = upcoming(people, today, 61);
     if (events.size() > 3) events.resize(3);
     if (events.empty()) events.push_back(sampleEvent(today));

@@ -19,8 +19,7 @@ Json personView(const Person& p, std::int64_t today) {
 }
 
 Json buildState(const Settings& s, std::int64_t today, bool autostart, const std::string& folder) {
-  const std::span<const Person> people =
-      s.People ? std::span<const Person>(*s.People) : std::span<const Person>();
+  const auto people = peopleOf(s);
   const HDate h = toHebrew(today);
 
   Json views = Json::array();

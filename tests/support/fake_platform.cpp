@@ -4,6 +4,8 @@
 #include <random>
 #include <sstream>
 
+#include "calendar/arithmetic.hpp"
+
 namespace korvalen::testing {
 
 TempDir::TempDir() {
@@ -111,14 +113,8 @@ void FakePlatform::removeLater(const fs::path& folder) const {
 
 void FakePlatform::setLocal(int year, int month, int day, int hour, int minute,
                             std::int64_t zoneOffset) {
-  // Days from the civil date (proleptic Gregorian), then back from local time to UTC.
-  const std::int64_t y = month <= 2 ? year - 1 : year;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t mp = (month + 9) % 12;
-  const std::int64_t doy = (153 * mp + 2) / 5 + day - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  const std::int64_t days = era * 146097 + doe - 719468;
+  // Local wall time from the day number of the civil date, then back to UTC.
+  const std::int64_t days = civilDay(year, month, day) - 719163;
   const std::int64_t local = days * 86400 + hour * 3600 + minute * 60;
   unixTime = local - zoneOffset;
   offset = zoneOffset;
