@@ -111,7 +111,8 @@ test('"הבנתי, תודה", "×" and Escape close the window', async () => {
     await popup.waitForFunction(() => document.getElementById('lead').textContent !== '');
     const closed = popup.waitForEvent('close');
     // The window goes on the key going down, so there is no key-up to wait for.
-    if (how === 'Escape') await popup.keyboard.down('Escape');
+    // The window may close while the key call is still being answered; the close is the check.
+    if (how === 'Escape') await popup.keyboard.down('Escape').catch(() => {});
     else await popup.click('#' + how);
     await closed;
     await opener.context().close();
