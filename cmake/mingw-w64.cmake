@@ -1,7 +1,7 @@
 # Cross build of the Windows program with MinGW-w64 from Debian (posix threads: the default
 # thread model has no std::thread or std::mutex). Statically linked, so that Korvalen.exe needs
 # only Windows' own DLLs. KORVALEN_WINDOWS_DEPS names the folder whose include/ holds the
-# header-only cpp-httplib and nlohmann-json for this build.
+# header-only Boost.Beast/Asio and nlohmann-json for this build.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(KORVALEN_TRIPLE x86_64-w64-mingw32)
@@ -20,7 +20,7 @@ set(ZLIB_USE_STATIC_LIBS ON)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # Sockets, the random source, COM memory and the shell's functions.
 set(CMAKE_CXX_STANDARD_LIBRARIES
-    "-lws2_32 -lbcrypt -lole32 -luuid -lshell32 -luser32 -lgdi32 -ladvapi32 -lkernel32")
+    "-lws2_32 -lmswsock -lbcrypt -lole32 -luuid -lshell32 -luser32 -lgdi32 -ladvapi32 -lkernel32")
 # Tests of the Windows build run under Wine (also when CTest lists them).
 find_program(KORVALEN_WINE wine)
 if(KORVALEN_WINE)

@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config            # the build
-  nlohmann-json3-dev libcpp-httplib-dev zlib1g-dev
+  nlohmann-json3-dev libboost-dev zlib1g-dev
+  iproute2 util-linux                         # tests: private network namespaces, limits
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   chromium                                    # app windows, PDF export, browser tests
   culmus fonts-liberation2                    # Hebrew faces for the pages and the PDF
@@ -31,14 +32,4 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-
-# The header-only cpp-httplib of the Windows build comes from Debian's source package, of the same
-# version as the Linux package: apt needs a deb-src entry for that.
-if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  s=""
-  [ "$(id -u)" -eq 0 ] || s="sudo"
-  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    | $s tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
-  $s apt-get update -qq
 fi

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "core/detach.hpp"
 #include "core/settings_file.hpp"
 #include "events/notices.hpp"
 #include "events/reminders.hpp"
@@ -65,15 +66,16 @@ int start(const std::vector<std::string>& args, Startup& deps) {
   if (deps.startReminders) {
     deps.startReminders(*engine);
   } else {
-    std::thread([engine] { run(*engine); }).detach();
+    // Without a thread for it there are no reminders, but the dates stay reachable.
+    detach([engine] { run(*engine); });
   }
 
   // 9. The main window, a moment after the engine is there.
   if (!background) {
-    std::thread([openMain, sleep] {
+    detach([openMain, sleep] {
       sleep(200ms);
       openMain();
-    }).detach();
+    });
   }
 
   // 10. The tray icon.

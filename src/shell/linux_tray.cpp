@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/detach.hpp"
 #include "shell/linux_tray.hpp"
 
 namespace korvalen::shell {
@@ -102,7 +103,7 @@ void startLinuxTray(const std::filesystem::path& icon, std::function<void()> ope
   auto& t = tray();
   t.open = std::move(open);
   t.quit = std::move(quit);
-  std::thread([icon] {
+  detach([icon] {
     auto& t = tray();
     // Without a display there is nowhere to show an icon; the toolkit is not even loaded.
     const char* x11 = std::getenv("DISPLAY");
@@ -137,7 +138,7 @@ void startLinuxTray(const std::filesystem::path& icon, std::function<void()> ope
       t.shown = true;
     }
     g.gtk_main();
-  }).detach();
+  });
 }
 
 void removeLinuxTray() {

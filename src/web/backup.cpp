@@ -99,8 +99,9 @@ Status importBackup(Response& res, const Request& req, const Services& s) {
 
 void addBackupRoutes(Handler& h, const Services& s) {
   h.api("/api/export", [s](Response& res, const Request&) { return exportBackup(res, s); });
-  h.api("/api/import",
-        [s](Response& res, const Request& req) { return importBackup(res, req, s); });
+  h.api(
+      "/api/import", [s](Response& res, const Request& req) { return importBackup(res, req, s); },
+      2'097'152);
 }
 
 }  // namespace korvalen::web

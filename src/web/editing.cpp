@@ -6,6 +6,7 @@
 
 #include "calendar/arithmetic.hpp"
 #include "calendar/check.hpp"
+#include "core/detach.hpp"
 #include "events/reminders.hpp"
 #include "print/output_names.hpp"
 #include "shell/apps.hpp"
@@ -16,15 +17,13 @@
 namespace korvalen::web {
 namespace {
 
-// Runs after the reply was written: 300 ms, then the given work.
-void later(std::function<void()> work) {
-  std::thread([work = std::move(work)] {
+// Runs after the reply was written: 300 ms, then the given work. False when no task could be
+// started, so that the call fails instead of answering for work that never happens.
+bool later(std::function<void()> work) {
+  return detach([work = std::move(work)] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    try {
-      work();
-    } catch (...) {
-    }
-  }).detach();
+    work();
+  });
 }
 
 Status savePerson(Response& res, const Request& req, const Services& s) {
@@ -143,24 +142,31 @@ Status openCall(Response& res, const Request& req, const Services& s) {
 }  // namespace
 
 void addEditingRoutes(Handler& h, const Services& s) {
-  h.api("/api/person", [s](Response& res, const Request& req) { return savePerson(res, req, s); });
-  h.api("/api/delete",
-        [s](Response& res, const Request& req) { return deletePerson(res, req, s); });
-  h.api("/api/settings",
-        [s](Response& res, const Request& req) { return saveSettingsCall(res, req, s); });
-  h.api("/api/accept", [s](Response& res, const Request& req) { return accept(res, req, s); });
-  h.api("/api/open", [s](Response& res, const Request& req) { return openCall(res, req, s); });
+  h.api(
+      "/api/person", [s](Response& res, const Request& req) { return savePerson(res, req, s); },
+      4096);
+  h.api(
+      "/api/delete", [s](Response& res, const Request& req) { return deletePerson(res, req, s); },
+      256);
+  h.api(
+      "/api/settings",
+      [s](Response& res, const Request& req) { return saveSettingsCall(res, req, s); }, 1024);
+  h.api(
+      "/api/accept", [s](Response& res, const Request& req) { return accept(res, req, s); }, 256);
+  h.api(
+      "/api/open", [s](Response& res, const Request& req) { return openCall(res, req, s); }, 4096);
   h.api("/api/uninstall", [s](Response& res, const Request&) -> Status {
+    if (!later([s] {
+          shell::uninstall(s.platform);
+          s.exit();
+        }))
+      return std::unexpected(invalidData());
     reply(res, true);
-    later([s] {
-      shell::uninstall(s.platform);
-      s.exit();
-    });
     return {};
   });
   h.api("/api/quit", [s](Response& res, const Request&) -> Status {
+    if (!later([s] { s.exit(); })) return std::unexpected(invalidData());
     reply(res, true);
-    later([s] { s.exit(); });
     return {};
   });
 }

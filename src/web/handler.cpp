@@ -29,13 +29,18 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
 
 }  // namespace
 
+const Handler::Entry* Handler::find(std::string_view path) const {
+  auto it = routes_.find(path);
+  if (it == routes_.end()) it = routes_.find("/");
+  return it == routes_.end() ? nullptr : &it->second;
+}
+
 void Handler::serve(const Request& req, Response& res) const {
   try {
     if (req.header("Host") != expectedHost) return textError(res, 403, "forbidden");
-    auto it = routes_.find(req.path);
-    if (it == routes_.end()) it = routes_.find("/");
-    if (it == routes_.end()) return textError(res, 404, "404 page not found");
-    it->second(res, req);
+    const Entry* e = find(req.path);
+    if (!e) return textError(res, 404, "404 page not found");
+    e->run(res, req);
   } catch (...) {
     // Nothing may escape a request; the change it made, if any, was already whole.
     res = Response{};
@@ -43,18 +48,38 @@ void Handler::serve(const Request& req, Response& res) const {
   }
 }
 
-void Handler::route(std::string path, Route r) {
-  routes_[std::move(path)] = std::move(r);
+Admission Handler::admit(const Request& head) const {
+  Admission a;
+  const auto refuse = [&](int status, std::string_view message) {
+    a.refusal.emplace();
+    textError(*a.refusal, status, message);
+    return a;
+  };
+  if (head.header("Host") != expectedHost) return refuse(403, "forbidden");
+  const Entry* e = find(head.path);
+  if (!e) return refuse(404, "404 page not found");
+  if (e->api) {
+    if (!constantTimeEqual(head.header("X-Token"), token_)) return refuse(403, "forbidden");
+    if (head.method != "POST") return refuse(405, "method");
+  }
+  a.bodyLimit = e->bodyLimit;
+  a.quick = e->quick;
+  return a;
 }
 
-void Handler::api(std::string path, Body body) {
-  routes_[std::move(path)] = [this, body = std::move(body)](Response& res, const Request& req) {
+void Handler::route(std::string path, Route r, bool quick) {
+  routes_[std::move(path)] = Entry{.run = std::move(r), .quick = quick};
+}
+
+void Handler::api(std::string path, Body body, std::size_t bodyLimit) {
+  Route run = [this, body = std::move(body)](Response& res, const Request& req) {
     if (!constantTimeEqual(req.header("X-Token"), token_)) return textError(res, 403, "forbidden");
     if (req.method != "POST") return textError(res, 405, "method");
     Response out;
     if (auto st = body(out, req); !st) return textError(res, 400, st.error().text);
     res = std::move(out);
   };
+  routes_[std::move(path)] = Entry{.run = std::move(run), .api = true, .bodyLimit = bodyLimit};
 }
 
 void textError(Response& res, int status, std::string_view message) {

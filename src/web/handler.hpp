@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,23 +26,41 @@ inline constexpr std::string_view title = "Korvalen";
 using Body = std::function<Status(Response&, const Request&)>;
 using Route = std::function<void(Response&, const Request&)>;
 
+// What a request's head alone decides, before a single body byte is read: a refusal (host,
+// token, method), or how many body bytes its route reads and whether it may be answered at once.
+struct Admission {
+  std::optional<Response> refusal;
+  std::size_t bodyLimit = 0;
+  bool quick = false;  // a page made at start: no lock, no file, no child process
+};
+
 class Handler {
  public:
   explicit Handler(std::string token) : token_(std::move(token)) {}
 
   // Serves one request: host check, then the route of the exact path ("/" takes the rest).
   void serve(const Request& req, Response& res) const;
+  // The checks of serve that need no body, for a server that has read only the head.
+  Admission admit(const Request& head) const;
 
-  // A route that answers any method (pages).
-  void route(std::string path, Route r);
-  // A route of the programming interface, behind the guard.
-  void api(std::string path, Body body);
+  // A route that answers any method (pages); quick when it answers from memory alone.
+  void route(std::string path, Route r, bool quick = true);
+  // A route of the programming interface, behind the guard; bodyLimit is the most it reads.
+  void api(std::string path, Body body, std::size_t bodyLimit = 0);
 
   const std::string& token() const { return token_; }
 
  private:
+  struct Entry {
+    Route run;
+    bool api = false;
+    bool quick = false;
+    std::size_t bodyLimit = 0;
+  };
+  const Entry* find(std::string_view path) const;
+
   std::string token_;
-  std::map<std::string, Route, std::less<>> routes_;
+  std::map<std::string, Entry, std::less<>> routes_;
 };
 
 // Plain-text error answer: the message and one line feed.

@@ -30,4 +30,8 @@ struct Response {
   std::string header(std::string_view name) const;
 };
 
+// Fills path and query from a request target ("/print?y=5786&kinds=a%2Cb"): the path with its
+// percent escapes decoded, each query pair with "+" as a space as well.
+void splitTarget(std::string_view target, Request& req);
+
 }  // namespace korvalen::web

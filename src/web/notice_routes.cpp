@@ -2,6 +2,7 @@
 #include <span>
 #include <thread>
 
+#include "core/detach.hpp"
 #include "events/event_json.hpp"
 #include "events/events.hpp"
 #include "web/routes.hpp"
@@ -31,12 +32,8 @@ void addNoticeRoutes(Handler& h, const Services& s) {
     if (events.empty()) events.push_back(sampleEvent(today));
     s.engine.setPending(events);
     Engine& engine = s.engine;
-    std::thread([&engine, events] {
-      try {
-        engine.notify(events, true);
-      } catch (...) {
-      }
-    }).detach();
+    if (!detach([&engine, events] { engine.notify(events, true); }))
+      return std::unexpected(invalidData());
     reply(res, true);
     return {};
   });

@@ -23,12 +23,16 @@ void addViewRoutes(Handler& h, const Services& s) {
     reply(res, state(s.engine, s.platform));
     return {};
   });
-  h.api("/api/convert", [](Response& res, const Request& req) -> Status {
-    Person p;
-    if (auto st = decode(req, 1024, [&](const Json& j) { return fromJson(j, p); }); !st) return st;
-    reply(res, convert(p));
-    return {};
-  });
+  h.api(
+      "/api/convert",
+      [](Response& res, const Request& req) -> Status {
+        Person p;
+        if (auto st = decode(req, 1024, [&](const Json& j) { return fromJson(j, p); }); !st)
+          return st;
+        reply(res, convert(p));
+        return {};
+      },
+      1024);
 }
 
 std::unique_ptr<Handler> handler(Services services, std::string token) {

@@ -1,59 +1,365 @@
 #include "web/server.hpp"
 
-#include <httplib.h>
+#include <utility>  // before Asio: Boost 1.74's awaitable.hpp uses std::exchange without it
 
+#include <array>
+#include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <limits>
+#include <list>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "shell/listener.hpp"
 
 namespace korvalen::web {
-namespace {
 
-// Every connection gets a thread of its own, so idle keep-alive connections of the browser or a
-// client that trickles its headers can never hold up new requests (a fixed pool would be used up).
-class ThreadPerConnection final : public httplib::TaskQueue {
- public:
-  void enqueue(std::function<void()> fn) override {
-    try {
-      std::thread([fn = std::move(fn)] {
-        try {
-          fn();
-        } catch (...) {
-        }
-      }).detach();
-    } catch (...) {
-      fn();  // no thread to be had: serve on the accepting thread rather than drop the socket
-    }
-  }
-  void shutdown() override {}
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+
+class Connection;
+
+struct Server::Impl {
+  ServerLimits limits;
+  // Open connections in accept order; touched on the network thread only. Declared before the
+  // contexts so that connections still queued in them can take themselves off it at the end.
+  std::list<Connection*> open;
+  asio::io_context ioc{1};
+  tcp::acceptor acceptor{ioc};
+  asio::steady_timer retry{ioc};
+  asio::io_context work{1};
+  std::vector<std::thread> workers;
+  const Handler* handler = nullptr;
+  std::atomic<bool> stopped{false};
+
+  ~Impl();
+  void accept();
+  void take(tcp::socket socket);
+  Connection* victim() const;
+  void startWorkers();
+  void stopWorkers();
+  template <class F>
+  void runHandler(F job);
 };
 
-Request toRequest(const httplib::Request& r) {
+namespace {
+
+Request head(const http::request_parser<http::buffer_body>& parser) {
+  const auto& msg = parser.get();
   Request req;
-  req.method = r.method;
-  req.path = r.path;
-  for (const auto& [k, v] : r.headers) req.headers.emplace_back(k, v);
-  for (const auto& [k, v] : r.params) req.query.emplace_back(k, v);
-  req.body = r.body;
+  req.method = std::string(msg.method_string());
+  splitTarget(std::string_view(msg.target().data(), msg.target().size()), req);
+  for (const auto& field : msg)
+    req.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
   return req;
+}
+
+bool isParseError(const beast::error_code& ec) {
+  return ec.category() == http::make_error_code(http::error::bad_method).category();
 }
 
 }  // namespace
 
-struct Server::Impl {
-  httplib::Server http;
+// One client connection: waits for a request, reads its head under one deadline, asks the
+// handler's admission before any body byte, reads at most the route's body, answers, repeats.
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  enum class Phase { idle, head, body, busy, closing };
+
+  Connection(Server::Impl& srv, tcp::socket socket) : srv_(srv), stream_(std::move(socket)) {}
+  ~Connection() { unlist(); }
+
+  void listAt(std::list<Connection*>::iterator slot) {
+    slot_ = slot;
+    listed_ = true;
+  }
+  Phase phase() const { return phase_; }
+
+  void start() { waitForRequest(); }
+
+  // Ends the connection at once; its pending operation completes with an error and lets go.
+  void close() {
+    unlist();
+    phase_ = Phase::closing;
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+    stream_.socket().close(ec);
+  }
+
+ private:
+  void unlist() {
+    if (listed_) srv_.open.erase(slot_);
+    listed_ = false;
+  }
+
+  void waitForRequest() {
+    phase_ = Phase::idle;
+    request_ = Request{};
+    dropped_ = 0;
+    parser_.emplace();
+    // The parser's own limit is not exact at the edge; the size is checked again once read.
+    parser_->header_limit(static_cast<std::uint32_t>(srv_.limits.headerBytes + 512));
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());  // bounded while reading
+    if (buffer_.size() > 0) return readHead();  // the next request is already here
+    stream_.expires_after(srv_.limits.idle);
+    stream_.async_read_some(buffer_.prepare(4096),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              if (ec) return;  // idle too long, or the peer went away
+                              self->buffer_.commit(n);
+                              self->readHead();
+                            });
+  }
+
+  void readHead() {
+    phase_ = Phase::head;
+    stream_.expires_after(srv_.limits.headerDeadline);
+    http::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t n) { self->onHead(ec, n); });
+  }
+
+  void onHead(beast::error_code ec, std::size_t headBytes) {
+    if (ec == http::error::header_limit || (!ec && headBytes > srv_.limits.headerBytes))
+      return refuse(431, "request header fields too large");
+    if (ec && isParseError(ec)) return refuse(400, "bad request");
+    if (ec) return;  // time is up, or the peer went away
+    request_ = head(*parser_);
+    Admission a;
+    try {
+      a = srv_.handler->admit(request_);
+    } catch (...) {
+      return refuse(400, "bad request");
+    }
+    if (a.refusal) return answer(std::move(*a.refusal), true);
+    limit_ = a.bodyLimit;
+    quick_ = a.quick;
+    if (parser_->is_done()) return dispatch();
+    const auto expect = parser_->get()[http::field::expect];
+    if (beast::iequals(expect, "100-continue")) {
+      static constexpr std::string_view goOn = "HTTP/1.1 100 Continue\r\n\r\n";
+      stream_.expires_after(srv_.limits.writeDeadline);
+      return asio::async_write(stream_, asio::buffer(goOn.data(), goOn.size()),
+                               [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                 if (!ec) self->readBody();
+                               });
+    }
+    readBody();
+  }
+
+  void readBody() {
+    phase_ = Phase::body;
+    stream_.expires_after(srv_.limits.bodyDeadline);
+    auto& body = parser_->get().body();
+    body.data = chunk_.data();
+    body.size = chunk_.size();
+    body.more = true;
+    http::async_read_some(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
+  }
+
+  void onBody(beast::error_code ec) {
+    if (ec == http::error::need_buffer) ec = {};
+    if (ec && isParseError(ec)) return refuse(400, "bad request");
+    if (ec) return;
+    const std::size_t got = chunk_.size() - parser_->get().body().size;
+    const std::size_t keep = std::min(got, limit_ - request_.body.size());
+    request_.body.append(chunk_.data(), keep);
+    dropped_ += got - keep;
+    // Past the route's limit the rest is not read; the connection ends after the answer.
+    if (dropped_ > srv_.limits.drainBytes) return dispatch(true);
+    if (parser_->is_done()) return dispatch();
+    readBody();
+  }
+
+  void dispatch(bool unread = false) {
+    phase_ = Phase::busy;
+    const bool close = unread || !parser_->keep_alive() || srv_.stopped;
+    if (quick_) {
+      Response res;
+      srv_.handler->serve(request_, res);
+      return answer(std::move(res), close);
+    }
+    srv_.runHandler([self = shared_from_this(), close]() mutable {
+      Response res;
+      self->srv_.handler->serve(self->request_, res);
+      auto& ioc = self->srv_.ioc;
+      // The connection goes back to the network thread; this thread keeps no hold on it.
+      asio::post(ioc, [self = std::move(self), res = std::move(res), close]() mutable {
+        self->answer(std::move(res), close);
+      });
+    });
+  }
+
+  void refuse(int status, std::string_view message) {
+    Response res;
+    textError(res, status, message);
+    answer(std::move(res), true);
+  }
+
+  void answer(Response res, bool close) {
+    phase_ = Phase::busy;
+    auto out = std::make_shared<http::response<http::string_body>>();
+    out->version(11);
+    out->result(static_cast<unsigned>(res.status));
+    for (auto& [name, value] : res.headers) out->set(name, value);
+    if (!out->count(http::field::content_type))
+      out->set(http::field::content_type, "text/plain; charset=utf-8");
+    const std::size_t length = res.body.size();
+    if (request_.method == "HEAD") {
+      out->content_length(length);  // the length of what GET would give, and no body
+    } else {
+      out->body() = std::move(res.body);
+      out->prepare_payload();
+    }
+    out->keep_alive(!close);
+    stream_.expires_after(srv_.limits.writeDeadline);
+    http::async_write(stream_, *out,
+                      [self = shared_from_this(), out, close](beast::error_code ec, std::size_t) {
+                        if (ec) return;
+                        if (close) return self->linger();
+                        self->waitForRequest();
+                      });
+  }
+
+  // Closing with unread bytes would reset the connection and could destroy the answer before
+  // the client reads it: stop sending, then drop what still comes, for a bounded time and size.
+  void linger() {
+    phase_ = Phase::closing;
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream_.expires_after(2s);
+    drain();
+  }
+
+  void drain() {
+    stream_.async_read_some(asio::buffer(chunk_),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              self->dropped_ += n;
+                              if (ec || self->dropped_ > 4 * 1024 * 1024) return;
+                              self->drain();
+                            });
+  }
+
+  Server::Impl& srv_;
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_{64 * 1024};
+  std::optional<http::request_parser<http::buffer_body>> parser_;
+  Request request_;
+  std::size_t limit_ = 0;
+  std::size_t dropped_ = 0;
+  bool quick_ = false;
+  Phase phase_ = Phase::idle;
+  std::array<char, 16 * 1024> chunk_{};
+  std::list<Connection*>::iterator slot_;
+  bool listed_ = false;
 };
+
+Server::Impl::~Impl() {
+  stopWorkers();
+}
+
+void Server::Impl::accept() {
+  acceptor.async_accept(ioc, [this](beast::error_code ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+    if (ec) {
+      // Out of files or memory: make room, and try again a moment later instead of spinning.
+      if (Connection* c = victim()) c->close();
+      retry.expires_after(100ms);
+      return retry.async_wait([this](beast::error_code e) {
+        if (!e) accept();
+      });
+    }
+    take(std::move(socket));
+    accept();
+  });
+}
+
+// The connection to give up for a new one: the oldest that lingers or idles, else the oldest
+// still sending its head. One with a request in hand is never chosen.
+Connection* Server::Impl::victim() const {
+  for (auto phase : {Connection::Phase::closing, Connection::Phase::idle, Connection::Phase::head})
+    for (Connection* c : open)
+      if (c->phase() == phase) return c;
+  return nullptr;
+}
+
+void Server::Impl::take(tcp::socket socket) {
+  beast::error_code ec;
+  if (stopped) return (void)socket.close(ec);
+  if (open.size() >= limits.maxConnections) {
+    Connection* c = victim();
+    if (!c) return (void)socket.close(ec);
+    c->close();
+  }
+  socket.set_option(tcp::no_delay(true), ec);
+  try {
+    auto c = std::make_shared<Connection>(*this, std::move(socket));
+    c->listAt(open.insert(open.end(), c.get()));
+    c->start();
+  } catch (...) {
+    // Out of memory for this one connection: it alone fails.
+  }
+}
+
+void Server::Impl::startWorkers() {
+  work.restart();
+  for (int i = 0; i < limits.workers; ++i) {
+    try {
+      workers.emplace_back([this] {
+        auto guard = asio::make_work_guard(work);
+        for (;;) {
+          try {
+            work.run();
+            return;
+          } catch (...) {
+          }
+        }
+      });
+    } catch (...) {
+      break;  // no more threads to be had: serve with those there are
+    }
+  }
+}
+
+void Server::Impl::stopWorkers() {
+  work.stop();
+  for (auto& t : workers) t.join();
+  workers.clear();
+}
+
+template <class F>
+void Server::Impl::runHandler(F job) {
+  // Without a single worker the network thread does the work itself.
+  if (workers.empty()) return asio::post(ioc, std::move(job));
+  asio::post(work, std::move(job));
+}
 
 Server::Server() : impl_(std::make_unique<Impl>()) {}
 Server::~Server() = default;
 
-std::unique_ptr<Server> Server::bind() {
+std::unique_ptr<Server> Server::bind(ServerLimits limits) {
   try {
     std::unique_ptr<Server> s(new Server());
-    auto& http = s->impl_->http;
-    http.set_socket_options(
-        [](socket_t sock) { shell::configureListener(static_cast<std::intptr_t>(sock)); });
-    if (!http.bind_to_port(std::string(listenHost), listenPort)) return nullptr;
+    auto& impl = *s->impl_;
+    impl.limits = limits;
+    auto& acceptor = impl.acceptor;
+    const tcp::endpoint at(asio::ip::make_address(std::string(listenHost)),
+                           static_cast<unsigned short>(listenPort));
+    acceptor.open(at.protocol());
+    shell::configureListener(static_cast<std::intptr_t>(acceptor.native_handle()));
+    acceptor.bind(at);
+    acceptor.listen(limits.backlog);
     return s;
   } catch (...) {
     return nullptr;
@@ -61,40 +367,29 @@ std::unique_ptr<Server> Server::bind() {
 }
 
 void Server::serve(const Handler& handler) {
-  auto& http = impl_->http;
-  http.new_task_queue = [] { return new ThreadPerConnection(); };
-  http.set_read_timeout(5, 0);
-  http.set_keep_alive_timeout(5);
-  http.set_payload_max_length(8 * 1024 * 1024);
-  const auto adapt = [&handler](const httplib::Request& r, httplib::Response& out) {
-    Response res;
-    handler.serve(toRequest(r), res);
-    out.status = res.status;
-    std::string type;
-    for (const auto& [k, v] : res.headers) {
-      if (k == "Content-Type") {
-        type = v;
-      } else {
-        out.set_header(k, v);
+  auto& impl = *impl_;
+  impl.handler = &handler;
+  if (!impl.stopped) {
+    impl.startWorkers();
+    impl.accept();
+    for (;;) {
+      try {
+        impl.ioc.run();
+        break;
+      } catch (...) {
+        // A fault in one connection's step; the others go on.
       }
     }
-    out.set_content(res.body, type.empty() ? "text/plain; charset=utf-8" : type);
-  };
-  const std::string any = ".*";
-  http.Get(any, adapt);
-  http.Post(any, adapt);
-  http.Put(any, adapt);
-  http.Patch(any, adapt);
-  http.Delete(any, adapt);
-  http.Options(any, adapt);
-  try {
-    http.listen_after_bind();
-  } catch (...) {
   }
+  beast::error_code ec;
+  impl.acceptor.close(ec);
+  while (!impl.open.empty()) impl.open.front()->close();
+  impl.stopWorkers();
 }
 
 void Server::stop() {
-  impl_->http.stop();
+  impl_->stopped = true;
+  impl_->ioc.stop();
 }
 
 }  // namespace korvalen::web

@@ -1,11 +1,20 @@
 #include "web/single_instance.hpp"
 
-#include <httplib.h>
+#include <utility>  // before Asio: Boost 1.74's awaitable.hpp uses std::exchange without it
 
-#include <future>
+#include <array>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <memory>
 
 namespace korvalen::web {
 namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
@@ -22,13 +31,79 @@ std::optional<std::size_t> digits(std::string_view s, std::size_t pos) {
   return end;
 }
 
-// Runs one request of the client on a task of its own and stops the client when the time is up,
-// so that connection, headers and body together never take longer than the limit.
-template <class F>
-auto withDeadline(httplib::Client& client, std::chrono::milliseconds limit, F request) {
-  auto result = std::async(std::launch::async, request);
-  if (result.wait_for(limit) == std::future_status::timeout) client.stop();
-  return result.get();
+struct Answer {
+  int status = 0;
+  std::string body;
+};
+
+// One request to the peer: connection, request, head and body all within one deadline. None
+// when no answer's head came in time; a body cut short by the deadline or an error is kept as
+// read, and nothing beyond readLimit bytes is read.
+class Fetch : public std::enable_shared_from_this<Fetch> {
+ public:
+  Fetch(asio::io_context& ioc, const Peer& peer, http::request<http::string_body> req)
+      : peer_(peer), stream_(ioc), req_(std::move(req)) {}
+
+  void start() {
+    stream_.expires_after(peer_.timeout);
+    const tcp::endpoint at(asio::ip::make_address(peer_.host),
+                           static_cast<unsigned short>(peer_.port));
+    stream_.async_connect(at, [self = shared_from_this()](beast::error_code ec) {
+      if (ec) return;
+      http::async_write(self->stream_, self->req_, [self](beast::error_code ec, std::size_t) {
+        if (!ec) self->readHead();
+      });
+    });
+  }
+
+  std::optional<Answer> result() const { return answer_; }
+
+ private:
+  void readHead() {
+    parser_.body_limit(std::numeric_limits<std::uint64_t>::max());  // bounded while reading
+    http::async_read_header(stream_, buffer_, parser_,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              if (ec) return;
+                              self->answer_.emplace();
+                              self->answer_->status = self->parser_.get().result_int();
+                              self->readBody();
+                            });
+  }
+
+  void readBody() {
+    if (parser_.is_done() || answer_->body.size() >= peer_.readLimit) return;
+    auto& body = parser_.get().body();
+    body.data = chunk_.data();
+    body.size = chunk_.size();
+    http::async_read_some(
+        stream_, buffer_, parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+          auto& out = self->answer_->body;
+          const std::size_t got = self->chunk_.size() - self->parser_.get().body().size;
+          out.append(self->chunk_.data(), std::min(got, self->peer_.readLimit - out.size()));
+          if (ec && ec != http::error::need_buffer) return;
+          self->readBody();
+        });
+  }
+
+  const Peer& peer_;
+  beast::tcp_stream stream_;
+  http::request<http::string_body> req_;
+  beast::flat_buffer buffer_;
+  http::response_parser<http::buffer_body> parser_;
+  std::array<char, 16 * 1024> chunk_{};
+  std::optional<Answer> answer_;
+};
+
+std::optional<Answer> fetch(const Peer& peer, http::request<http::string_body> req) {
+  req.version(11);
+  req.set(http::field::host, peer.host + ":" + std::to_string(peer.port));
+  req.keep_alive(false);
+  req.prepare_payload();
+  asio::io_context ioc{1};
+  auto f = std::make_shared<Fetch>(ioc, peer, std::move(req));
+  f->start();
+  ioc.run_for(peer.timeout + std::chrono::milliseconds(100));  // the stream's deadline ends it
+  return f->result();
 }
 
 }  // namespace
@@ -66,47 +141,20 @@ std::optional<std::string> findToken(std::string_view page) {
 
 bool replaceRunning(const Peer& peer) {
   try {
-    httplib::Client client(peer.host, peer.port);
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(peer.timeout).count();
-    const auto micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(peer.timeout).count() % 1000000;
-    client.set_connection_timeout(seconds, micros);
-    client.set_read_timeout(seconds, micros);
-    client.set_write_timeout(seconds, micros);
-    client.set_keep_alive(false);
+    http::request<http::string_body> get{http::verb::get, "/", 11};
+    const auto page = fetch(peer, std::move(get));
+    if (!page) return false;  // nothing listens, no answer in time, a connection error
 
-    std::string page;
-    bool answered = false;
-    withDeadline(client, peer.timeout, [&] {
-      auto res = client.Get(
-          "/",
-          [&](const httplib::Response&) {
-            answered = true;
-            return true;
-          },
-          [&](const char* data, std::size_t length) {
-            const std::size_t room = peer.readLimit - page.size();
-            page.append(data, std::min(room, length));
-            return page.size() < peer.readLimit;  // nothing beyond the limit is read
-          });
-      return res.error();
-    });
-    if (!answered) return false;  // nothing listens, no answer in time, a connection error
-
-    if (auto v = findVersion(page); v && *v == peer.ownVersion) return false;
-    const auto token = findToken(page);
+    if (auto v = findVersion(page->body); v && *v == peer.ownVersion) return false;
+    const auto token = findToken(page->body);
     if (!token) return false;  // not a copy of this program that can be asked to quit
 
-    httplib::Client quit(peer.host, peer.port);
-    quit.set_connection_timeout(seconds, micros);
-    quit.set_read_timeout(seconds, micros);
-    quit.set_write_timeout(seconds, micros);
-    const int status = withDeadline(quit, peer.timeout, [&] {
-      auto res =
-          quit.Post("/api/quit", httplib::Headers{{"X-Token", *token}}, "{}", "application/json");
-      return res ? res->status : 0;
-    });
-    return status == 200;
+    http::request<http::string_body> quit{http::verb::post, "/api/quit", 11};
+    quit.set("X-Token", *token);
+    quit.set(http::field::content_type, "application/json");
+    quit.body() = "{}";
+    const auto answer = fetch(peer, std::move(quit));
+    return answer && answer->status == 200;
   } catch (...) {
     return false;
   }

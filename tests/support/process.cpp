@@ -100,6 +100,42 @@ HttpReply http(const std::string& method, const std::string& path, const std::st
   return reply;
 }
 
+HttpReply readReply(int fd) {
+  HttpReply reply;
+  std::string all;
+  char buf[65536];
+  std::size_t end;
+  while ((end = all.find("\r\n\r\n")) == std::string::npos) {
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return reply;
+    all.append(buf, static_cast<std::size_t>(n));
+  }
+  if (all.size() < 12) return reply;
+  std::size_t length = 0;
+  for (std::size_t at = all.find("\r\n"); at < end; at = all.find("\r\n", at + 2)) {
+    std::string line = all.substr(at + 2, all.find("\r\n", at + 2) - at - 2);
+    for (auto& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (line.starts_with("content-length:")) length = std::stoul(line.substr(15));
+  }
+  reply.body = all.substr(end + 4);
+  while (reply.body.size() < length) {
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return reply;
+    reply.body.append(buf, static_cast<std::size_t>(n));
+  }
+  reply.status = std::atoi(all.substr(9, 3).c_str());
+  return reply;
+}
+
+HttpReply exchange(int fd, const std::string& raw) {
+  for (std::size_t sent = 0; sent < raw.size();) {
+    const ssize_t n = send(fd, raw.data() + sent, raw.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) return {};
+    sent += static_cast<std::size_t>(n);
+  }
+  return readReply(fd);
+}
+
 bool portTaken() {
   const int fd = connectPort();
   if (fd < 0) return false;

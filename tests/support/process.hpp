@@ -39,6 +39,11 @@ HttpReply http(const std::string& method, const std::string& path, const std::st
                std::vector<std::pair<std::string, std::string>> headers = {},
                const std::string& host = "127.0.0.1:47822");
 
+// Reads one reply from a connected socket (its body by Content-Length); status 0 when none came.
+HttpReply readReply(int fd);
+// Sends the bytes as they are, then reads one reply.
+HttpReply exchange(int fd, const std::string& raw);
+
 // A connected socket to 127.0.0.1:47822 (10 s receive limit), or -1.
 int connectPort();
 // True when something accepts connections on 127.0.0.1:47822.

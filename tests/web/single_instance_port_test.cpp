@@ -4,8 +4,8 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 
 #include "support/fake_platform.hpp"
 #include "support/process.hpp"
+#include "support/wait_until.hpp"
 
 namespace korvalen {
 namespace {
@@ -25,47 +26,101 @@ using testing::TempDir;
 using testing::writeFile;
 namespace fs = std::filesystem;
 
-// Like the program's own listener: a restart is not held up by connections still closing.
-void reuseAddress(httplib::Server& server) {
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-}
-
-// A stand-in on the port, serving a fixed main page and counting quit calls.
+// A stand-in on the port: a plain socket server with a fixed main page and a quit call that it
+// counts (and that ends it 300 ms later, like the program, unless told otherwise).
 struct StandIn {
-  httplib::Server server;
-  std::thread thread;
-  std::atomic<int> quits{0};
-  std::string quitToken, quitBody, quitType;
+  struct Reply {
+    int status = 200;
+    std::string body;
+  };
+  std::string page;
+  Reply quitReply{200, "true\n"};
   bool quitEndsIt = true;
+  std::atomic<int> quits{0};
+  std::string quitToken, quitBody, quitType;  // written before quits is counted
+  int listener = -1;
+  std::atomic<bool> stop{false};
+  std::thread thread;
 
-  explicit StandIn(std::string page) {
-    server.Get("/", [page](const httplib::Request&, httplib::Response& res) {
-      res.set_content(page, "text/html; charset=utf-8");
-    });
-    server.Post("/api/quit", [this](const httplib::Request& req, httplib::Response& res) {
-      ++quits;
-      quitToken = req.get_header_value("X-Token");
-      quitBody = req.body;
-      quitType = req.get_header_value("Content-Type");
-      res.set_content("true\n", "application/json");
-      if (quitEndsIt) {
-        std::thread([this] {
-          std::this_thread::sleep_for(300ms);
-          server.stop();
-        }).detach();
-      }
-    });
-    reuseAddress(server);
-    EXPECT_TRUE(server.bind_to_port("127.0.0.1", 47822));
-    thread = std::thread([this] { server.listen_after_bind(); });
+  explicit StandIn(std::string p, Reply quit = {200, "true\n"})
+      : page(std::move(p)), quitReply(std::move(quit)) {
+    listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int yes = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(47822);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(listen(listener, 16), 0);
+    thread = std::thread([this] { run(); });
     EXPECT_TRUE(testing::waitForPort(true, 5s));
   }
   ~StandIn() {
-    server.stop();
+    stop = true;
     thread.join();
+    if (listener >= 0) close(listener);
+  }
+
+  void run() {
+    std::optional<std::chrono::steady_clock::time_point> endAt;
+    while (!stop && !(endAt && std::chrono::steady_clock::now() >= *endAt)) {
+      pollfd p{listener, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      if (serveOne(fd) && quitEndsIt) endAt = std::chrono::steady_clock::now() + 300ms;
+      close(fd);
+    }
+    close(listener);  // the port is free once the stand-in has ended
+    listener = -1;
+  }
+
+  // Answers one request; true when it was the quit call.
+  bool serveOne(int fd) {
+    timeval tv{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string in;
+    char buf[4096];
+    std::size_t headEnd;
+    while ((headEnd = in.find("\r\n\r\n")) == std::string::npos) {
+      const ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) return false;
+      in.append(buf, static_cast<std::size_t>(n));
+    }
+    const std::string head = in.substr(0, headEnd + 2);
+    const auto field = [&](const std::string& name) {
+      const auto at = head.find("\r\n" + name + ": ");
+      if (at == std::string::npos) return std::string();
+      const auto start = at + name.size() + 4;
+      return head.substr(start, head.find("\r\n", start) - start);
+    };
+    std::string body = in.substr(headEnd + 4);
+    const std::size_t length =
+        field("Content-Length").empty() ? 0 : std::stoul(field("Content-Length"));
+    while (body.size() < length) {
+      const ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      body.append(buf, static_cast<std::size_t>(n));
+    }
+    const bool quit = head.starts_with("POST /api/quit ");
+    const Reply r = quit ? quitReply : Reply{200, page};
+    const std::string out =
+        "HTTP/1.1 " + std::to_string(r.status) +
+        " X\r\nConnection: close\r\nContent-Length: " + std::to_string(r.body.size()) + "\r\n\r\n" +
+        r.body;
+    for (std::size_t sent = 0; sent < out.size();) {
+      const ssize_t n = send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    if (quit) {
+      quitToken = field("X-Token");
+      quitBody = body;
+      quitType = field("Content-Type");
+      ++quits;
+    }
+    return quit;
   }
 };
 
@@ -105,7 +160,10 @@ TEST_F(SingleInstance, SecondStartOfTheSameVersionOpensTheRunningCopysWindow) {
   ASSERT_TRUE(testing::waitForPort(true, 5s));
   Process second({KORVALEN_BINARY}, env(home.path()));
   EXPECT_EQ(second.wait(10s), std::optional<int>(0));
-  EXPECT_NE(browserLog().find("--app=http://127.0.0.1:47822/\n"), std::string::npos);
+  // The window's browser is started detached: wait for it to have written its arguments.
+  EXPECT_TRUE(testing::waitUntil([&] {
+    return browserLog().find("--app=http://127.0.0.1:47822/\n") != std::string::npos;
+  })) << browserLog();
   EXPECT_FALSE(first.wait(0ms).has_value()) << "the running copy goes on";
   EXPECT_EQ(testing::http("GET", "/").status, 200);
 }
@@ -160,21 +218,10 @@ TEST_F(SingleInstance, SameVersionIsNotAskedAndARefusalIsFalse) {
     EXPECT_EQ(same.quits, 0);
   }
   testing::waitForPort(false, 5s);
-  httplib::Server refusing;
-  refusing.Get("/", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(page("0.9.0", "abcdef"), "text/html");
-  });
-  refusing.Post("/api/quit", [](const httplib::Request&, httplib::Response& res) {
-    res.status = 403;
-    res.set_content("forbidden\n", "text/plain");
-  });
-  reuseAddress(refusing);
-  ASSERT_TRUE(refusing.bind_to_port("127.0.0.1", 47822));
-  std::thread t([&] { refusing.listen_after_bind(); });
-  testing::waitForPort(true, 5s);
+  StandIn refusing(page("0.9.0", "abcdef"), {403, "forbidden\n"});
+  refusing.quitEndsIt = false;
   EXPECT_FALSE(web::replaceRunning());
-  refusing.stop();
-  t.join();
+  EXPECT_EQ(refusing.quits, 1);
 }
 
 TEST_F(SingleInstance, APageIsReadOnlyUpToFourMebibytes) {
