@@ -20,7 +20,7 @@ set(ZLIB_USE_STATIC_LIBS ON)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # Sockets, the random source, COM memory and the shell's functions.
 set(CMAKE_CXX_STANDARD_LIBRARIES
-    "-lws2_32 -lmswsock -lbcrypt -lole32 -luuid -lshell32 -luser32 -lgdi32 -ladvapi32 -lkernel32")
+    "-lws2_32 -lmswsock -liphlpapi -lbcrypt -lole32 -luuid -lshell32 -luser32 -lgdi32 -ladvapi32 -lkernel32")
 # Tests of the Windows build run under Wine (also when CTest lists them).
 find_program(KORVALEN_WINE wine)
 if(KORVALEN_WINE)

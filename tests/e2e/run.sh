@@ -14,5 +14,6 @@ fi
 if [ $# -eq 0 ]; then
   set -- ./*.test.js
 fi
-# One file at a time: every test starts the program on its one fixed port.
-exec node --test --test-concurrency=1 "$@"
+# One file at a time: every test starts the program on its one fixed port, in a private network
+# namespace where one can be made.
+exec ../support/netns.sh node --test --test-concurrency=1 "$@"
