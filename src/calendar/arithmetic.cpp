@@ -187,7 +187,8 @@ std::int64_t yearDelay(std::int64_t y) {
 
 std::int64_t newYear(std::int64_t y) {
   y = calendarYear(y);
-  return elapsedDays(y) + yearDelay(y) + hebrewEpoch;
+  const std::int64_t e = elapsedDays(y);
+  return e + delayOf(elapsedDays(y - 1), e, elapsedDays(y + 1)) + hebrewEpoch;
 }
 
 std::int64_t daysInYear(std::int64_t y) {
