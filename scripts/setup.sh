@@ -16,6 +16,7 @@ packages=(
   librsvg2-bin webp                           # scripts/make-images.sh
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev   # Korvalen.exe (windows-build.sh)
   wine wine64 xvfb xauth xdotool fonts-dejavu-core         # its tests under Wine
+  clang-16 libclang-rt-16-dev llvm                          # sanitizer build, libFuzzer targets
 )
 command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 

@@ -10,6 +10,10 @@ failed=0
 (cd build && ctest --output-on-failure --timeout 900) || failed=1
 # The concurrency stress test again, under ThreadSanitizer, in a build of its own.
 bash scripts/tsan.sh || failed=1
+# The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (clang, build-asan/), then
+# the fuzz targets' seed corpus in the same build.
+bash scripts/sanitize.sh || failed=1
+bash scripts/fuzz-replay.sh || failed=1
 # Korvalen.exe and its tests, cross-built with MinGW-w64 and run under Wine.
 KORVALEN_JOBS=2 bash scripts/windows-test.sh || failed=1
 if [ -x tests/e2e/run.sh ]; then

@@ -15,6 +15,7 @@ std::int64_t occurrence(std::int64_t y, const Person& person) {
 // The first case that applies decides.
 std::int64_t yahrzeitIn(std::int64_t dy, std::int64_t dm, std::int64_t dd, std::int64_t y,
                         std::string_view pref) {
+  dy = calendarYear(dy);  // its next year is asked for
   // 30 Cheshvan or 30 Kislev follow the first anniversary: when the year after the death had no
   // such 30th, every anniversary is the last day of that month.
   if (dm == 8 && dd == 30 && daysInYear(dy + 1) % 10 != 5) return fixed(y, 9, 1) - 1;
@@ -26,14 +27,14 @@ std::int64_t yahrzeitIn(std::int64_t dy, std::int64_t dm, std::int64_t dd, std::
   // Adar of a common year, in a leap year, by the user's choice: Adar II.
   if (dm == 12 && !isLeap(dy) && isLeap(y) && pref == "adar2") return fixed(y, 13, dd);
   // The same day of the same month number, running on where the month is shorter.
-  return fixed(y, dm, 1) + dd - 1;
+  return fixed(y, dm, dd);
 }
 
 std::int64_t birthdayIn(std::int64_t by, std::int64_t bm, std::int64_t bd, std::int64_t y) {
   // Adar of a common year and Adar II fall in the last month: Adar II, or Adar of a common year.
   if (bm == lastMonth(by)) return fixed(y, lastMonth(y), bd);
   // The same day of the same month number, running on where the month is shorter.
-  return fixed(y, bm, 1) + bd - 1;
+  return fixed(y, bm, bd);
 }
 
 }  // namespace korvalen

@@ -1,7 +1,8 @@
 #pragma once
 // Anniversary rules: the day on which a stored Hebrew date falls in a given Hebrew year. The
 // yahrzeit rule serves the kind "yahrzeit", the birthday rule every other kind. Neither checks
-// its input (the stored date must exist); any year may be asked for.
+// its input (the stored date must exist); any year may be asked for. Like the arithmetic they
+// stand on, they are total: an input outside the calendar's range counts as its nearest end.
 #include <cstdint>
 #include <string_view>
 

@@ -7,6 +7,8 @@
 // facts. Nothing is kept between calls.
 #include "calendar/arithmetic.hpp"
 
+#include <algorithm>
+
 namespace korvalen {
 
 namespace {
@@ -14,10 +16,17 @@ namespace {
 // Day number of the day before 1 Tishrei of year 1.
 constexpr std::int64_t hebrewEpoch = -1373427;
 
+// A month or day of a month counts on by at most this much: beyond it every result is past the
+// range anyway, and sums of it stay far from overflow.
+constexpr std::int64_t countLimit = std::int64_t{1} << 40;
+
+constexpr std::int64_t limitCount(std::int64_t k) {
+  return k < -countLimit ? -countLimit : k > countLimit ? countLimit : k;
+}
+
 // E(y): days from the epoch to the new year of y, before the delay of yearDelay. Computed on
 // unsigned integers: for every year from 1 on all operands are non-negative, so the result is the
-// same, the divisions are cheaper, and no input, however wrong, can overflow into undefined
-// behaviour.
+// same and the divisions are cheaper. Called only with years of the range and next to it.
 constexpr std::int64_t elapsedDays(std::int64_t year) {
   const auto y = static_cast<std::uint64_t>(year);
   const std::uint64_t months = (235 * y - 234) / 19;   // months from the epoch to the start of y
@@ -33,6 +42,10 @@ constexpr std::int64_t delayOf(std::int64_t before, std::int64_t at, std::int64_
   if (after - at == 356) return 2;
   if (at - before == 382) return 1;
   return 0;
+}
+
+constexpr bool leapYear(std::int64_t y) {
+  return (7 * y + 1) % 19 < 7;
 }
 
 // The month-length rules, in their order. The year's length is looked at only for Cheshvan (8)
@@ -60,7 +73,7 @@ struct YearFacts {
     const std::int64_t start = e1 + delayOf(e0, e1, e2) + hebrewEpoch;
     const std::int64_t next = e2 + delayOf(e1, e2, e3) + hebrewEpoch;
     const std::int64_t length = next - start;
-    return {y, start, length, isLeap(y), length % 10 == 5, length % 10 == 3};
+    return {y, start, length, leapYear(y), length % 10 == 5, length % 10 == 3};
   }
   static YearFacts of(std::int64_t y) {
     return from(y, elapsedDays(y - 1), elapsedDays(y), elapsedDays(y + 1), elapsedDays(y + 2));
@@ -85,20 +98,19 @@ struct YearFacts {
   }
 
   // fixed(y, m, 1): the new year plus the months of the civil year (from Tishrei) before m.
+  // m is at most countLimit.
   std::int64_t monthStart(std::int64_t m) const {
     if (m >= 1 && m <= 13) {
       // Its place in the civil year: Tishrei is 0, Nisan comes after the Adars.
       const std::int64_t beforeTishrei = m < 7;
       return start + daysBefore(m - 7 + beforeTishrei * (monthsBeforeNisan() + 6));
     }
-    // A month that does not exist: add the lengths one by one, as the rules give them.
-    std::int64_t n = start;
-    if (m >= 7) {
-      for (std::int64_t k = 7; k < m; ++k) n += monthDays(k);
-    } else {
-      for (std::int64_t k = 7; k <= lastMonth(year); ++k) n += monthDays(k);
-    }
-    return n;
+    // A month that does not exist counts on through the months the rules give after Tishrei:
+    // Tishrei to the last month (the start of Nisan), then a month 13 of 29 days in a common year,
+    // then 30 days for each month from 14 on. A month of 0 or less stops at the start of Nisan.
+    const std::int64_t nisan = start + daysBefore(monthsBeforeNisan());
+    if (m <= 0) return nisan;
+    return nisan + (leap ? 0 : 29) + 30 * (m - 14);
   }
 
   // The month and day of day n of this year: the month whose first day is the last one on or
@@ -161,7 +173,7 @@ std::int64_t weekday(std::int64_t n) {
 }
 
 bool isLeap(std::int64_t y) {
-  return (7 * y + 1) % 19 < 7;
+  return leapYear(calendarYear(y));
 }
 
 std::int64_t lastMonth(std::int64_t y) {
@@ -169,24 +181,28 @@ std::int64_t lastMonth(std::int64_t y) {
 }
 
 std::int64_t yearDelay(std::int64_t y) {
+  y = calendarYear(y);
   return delayOf(elapsedDays(y - 1), elapsedDays(y), elapsedDays(y + 1));
 }
 
 std::int64_t newYear(std::int64_t y) {
-  return elapsedDays(y) + yearDelay(y) + hebrewEpoch;
+  y = calendarYear(y);
+  const std::int64_t e = elapsedDays(y);
+  return e + delayOf(elapsedDays(y - 1), e, elapsedDays(y + 1)) + hebrewEpoch;
 }
 
 std::int64_t daysInYear(std::int64_t y) {
-  return YearFacts::of(y).length;
+  return YearFacts::of(calendarYear(y)).length;
 }
 
 std::int64_t daysInMonth(std::int64_t m, std::int64_t y) {
+  y = calendarYear(y);
   const bool variable = m == 8 || m == 9;
-  return monthLength(m, isLeap(y), variable ? daysInYear(y) : 0);
+  return monthLength(m, leapYear(y), variable ? daysInYear(y) : 0);
 }
 
 std::int64_t fixed(std::int64_t y, std::int64_t m, std::int64_t d) {
-  return YearFacts::of(y).monthStart(m) + d - 1;
+  return calendarDay(YearFacts::of(calendarYear(y)).monthStart(limitCount(m)) + limitCount(d) - 1);
 }
 
 HDate toHebrew(std::int64_t n) {
@@ -195,7 +211,10 @@ HDate toHebrew(std::int64_t n) {
   // the stored years it is one below for 96.5% of the days. So start from the year after the
   // guess, and count back (rarely) while that year has not begun by day n, then up while the
   // next year has begun. The result is the year of the plain upward search from the guess.
-  std::int64_t y = (98496 * n + 135277065792) / 35975351 + 1;
+  // Near the first day of the range the guess may be year 1, whose new year the arithmetic
+  // lacks; the search then starts from the first year, which has begun by every day of the range.
+  n = calendarDay(n);
+  std::int64_t y = std::max((98496 * n + 135277065792) / 35975351 + 1, calendarFirstYear);
 
   // E(y − 1) to E(y + 2), slid along as y moves.
   std::int64_t e0 = elapsedDays(y - 1), e1 = elapsedDays(y), e2 = elapsedDays(y + 1),
@@ -218,5 +237,14 @@ HDate toHebrew(std::int64_t n) {
   // once n has reached it), and the day within it.
   return YearFacts::from(y, e0, e1, e2, e3).dateOf(n);
 }
+
+static_assert(calendarFirstDay == elapsedDays(calendarFirstYear) + hebrewEpoch +
+                                      delayOf(elapsedDays(calendarFirstYear - 1),
+                                              elapsedDays(calendarFirstYear),
+                                              elapsedDays(calendarFirstYear + 1)));
+static_assert(calendarLastDay + 1 == elapsedDays(calendarLastYear + 1) + hebrewEpoch +
+                                         delayOf(elapsedDays(calendarLastYear),
+                                                 elapsedDays(calendarLastYear + 1),
+                                                 elapsedDays(calendarLastYear + 2)));
 
 }  // namespace korvalen

@@ -1,7 +1,15 @@
 #pragma once
 // Calendar arithmetic: day numbers, the structure of Hebrew years and the conversions between a
 // day number and a Hebrew or civil date. Pure integer functions without validation, state or
-// caches; they assume Hebrew years from 3500 on and day numbers from 1 on.
+// caches.
+//
+// The Hebrew functions are total: any 64-bit input gives a defined result in bounded time. They
+// are exact for the Hebrew years calendarFirstYear to calendarLastYear, far around the stored
+// years, and for the day numbers of those years. An input outside counts as the nearest end of
+// that range (a year of 10^12 as year 1,000,000, a day number before the first day as the first
+// day), and every day number they return lies within it. Records are checked long before, so
+// such inputs come only from a damaged file or a faulty caller; this keeps them from looping or
+// overflowing.
 //
 // Day number: day 1 is Monday 1 January of year 1 (proleptic Gregorian); day 719163 is
 // 1 January 1970. Hebrew months count from Nisan: 1 Nisan ... 7 Tishrei ... 12 Adar (Adar I in a
@@ -23,6 +31,22 @@ struct CivilDate {
 
 inline constexpr std::int64_t unixEpochDay = 719163;  // day number of 1 January 1970
 
+// The range of exact results (see above): Hebrew years, and the day numbers of 1 Tishrei of the
+// first year and of the last day of the last year. (The new year of year 1 would rest on a year 0
+// that the arithmetic lacks, so the range begins with year 2.)
+inline constexpr std::int64_t calendarFirstYear = 2;
+inline constexpr std::int64_t calendarLastYear = 1'000'000;
+inline constexpr std::int64_t calendarFirstDay = -1373072;
+inline constexpr std::int64_t calendarLastDay = 363873394;
+
+// The nearest year or day number of that range.
+constexpr std::int64_t calendarYear(std::int64_t y) {
+  return y < calendarFirstYear ? calendarFirstYear : y > calendarLastYear ? calendarLastYear : y;
+}
+constexpr std::int64_t calendarDay(std::int64_t n) {
+  return n < calendarFirstDay ? calendarFirstDay : n > calendarLastDay ? calendarLastDay : n;
+}
+
 // Day number of the calendar date that t shows in its own zone (the time of day is ignored).
 std::int64_t rataDie(const TimeValue& t);
 // 00:00 UTC of day n (offset 0). Its civil fields are those of civilDate(n).
@@ -41,7 +65,9 @@ std::int64_t yearDelay(std::int64_t y);  // 0, 1 or 2 days
 std::int64_t newYear(std::int64_t y);    // day number of 1 Tishrei of y
 std::int64_t daysInYear(std::int64_t y);
 std::int64_t daysInMonth(std::int64_t m, std::int64_t y);  // month first; 30 for unknown months
-std::int64_t fixed(std::int64_t y, std::int64_t m, std::int64_t d);  // counts on past a month's end
+// Counts on past a month's end; a month after the last adds 30-day months after a 29-day month 13,
+// a month before Nisan (0 or less) counts as Nisan.
+std::int64_t fixed(std::int64_t y, std::int64_t m, std::int64_t d);
 HDate toHebrew(std::int64_t n);
 
 }  // namespace korvalen

@@ -1,6 +1,7 @@
 #include "core/startup.hpp"
 
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "core/detach.hpp"
@@ -55,9 +56,10 @@ int start(const std::vector<std::string>& args, Startup& deps) {
     if (platform.autostartOn()) (void)shell::setAutostart(platform, true);
   }
 
-  // 6-7. Settings and the engine; they live as long as the process.
-  auto* notices = new Notices(platform);
-  auto* engine = new Engine(
+  // 6-7. Settings and the engine. The reminder task shares them and never ends, so in the program
+  // they live as long as the process; when a test's stand-in task ends, start frees them on return.
+  auto notices = std::make_shared<Notices>(platform);
+  auto engine = std::make_shared<Engine>(
       loadSettings(platform), [&platform] { return platform.now(); },
       [notices](const std::vector<Event>& events, bool test) { notices->showNotice(events, test); },
       [&platform](const Settings& s) { return saveSettings(platform, s); });

@@ -10,8 +10,11 @@
 namespace korvalen {
 
 Event eventOf(std::int64_t rd, std::int64_t ref, const Person& person) {
+  // Like the calendar, days and years count within its range, so the differences cannot overflow.
+  rd = calendarDay(rd);
+  ref = calendarDay(ref);
   const HDate date = toHebrew(rd);
-  const std::int64_t n = date.year - person.Year;
+  const std::int64_t n = date.year - calendarYear(person.Year);
   Event e;
   e.ID = person.ID;
   e.Name = person.Name;
@@ -51,6 +54,8 @@ std::string years(std::int64_t n, std::string_view singular, std::string_view pl
 }
 
 std::vector<Event> upcoming(std::span<const Person> people, std::int64_t from, std::int64_t span) {
+  from = calendarDay(from);
+  span = std::clamp<std::int64_t>(span, 0, calendarLastDay - calendarFirstDay + 1);
   const std::int64_t h = toHebrew(from).year;
   std::vector<Event> events;
   for (const Person& person : people) {

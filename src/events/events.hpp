@@ -1,7 +1,8 @@
 #pragma once
 // Events: the occurrences of remembered dates with their display texts, the list of events in a
 // window of days and the list of events of one Hebrew year. Pure: every call works on the people
-// it is given and returns a new list.
+// it is given and returns a new list. Total like the calendar: day numbers and years outside its
+// range (calendar/arithmetic.hpp) count as the nearest end of it.
 #include <cstdint>
 #include <optional>
 #include <set>

@@ -53,7 +53,9 @@ void check(Engine& engine) {
     auto d = due(c, t, n);
     found = d.events;
     for (const auto& key : d.keys) c.Notified[key] = n.unix;
-    std::erase_if(c.Notified, [&](const auto& kv) { return n.unix - kv.second > markLifetime; });
+    // Compared without subtracting the stored mark, which may hold any value.
+    const std::int64_t oldest = n.unix - markLifetime;
+    std::erase_if(c.Notified, [&](const auto& kv) { return kv.second < oldest; });
     if (d.keys.empty()) return std::unexpected(errNothingNew());
     return {};
   });

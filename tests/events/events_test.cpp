@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -202,6 +205,47 @@ TEST(InYear, KindsAndStoredYears) {
     EXPECT_GE(e.RD, newYear(5786));
     EXPECT_LT(e.RD, newYear(5787));
     EXPECT_EQ(e.DaysLeft, e.RD - today);
+  }
+}
+
+// The builders over any record, day and window (seeded random int64 values and the edges):
+// under UndefinedBehaviorSanitizer nothing overflows, every event lies in the window and in the
+// calendar's range.
+TEST(Total, BuildersTakeAnyInput) {
+  std::mt19937_64 random(5);
+  const std::int64_t edges[] = {std::numeric_limits<std::int64_t>::min(),
+                                std::numeric_limits<std::int64_t>::max(),
+                                0,
+                                -1,
+                                61,
+                                400,
+                                calendarFirstDay,
+                                calendarLastDay};
+  const auto any = [&]() -> std::int64_t {
+    if (random() % 2) return edges[random() % std::size(edges)];
+    const auto v = static_cast<std::int64_t>(random() >> (random() % 64));
+    return random() % 2 ? v : -v;
+  };
+  const char* kinds[] = {"yahrzeit", "birthday", "wedding", "other"};
+  for (int i = 0; i < 2000; ++i) {
+    std::vector<Person> people;
+    for (int k = 0; k < 4; ++k) {
+      people.push_back(person("p" + std::to_string(k), kinds[random() % 4], any(), any(), any()));
+    }
+    people.push_back(person("valid", "yahrzeit", 5780, 8, 30));
+    const std::int64_t from = any(), span = any(), ref = any();
+    const Event e = eventOf(any(), ref, people[random() % people.size()]);
+    ASSERT_GE(e.RD, calendarFirstDay);
+    ASSERT_LE(e.RD, calendarLastDay);
+    ASSERT_EQ(e.DaysLeft, e.RD - calendarDay(ref));
+    for (const Event& u : upcoming(people, from, span)) {
+      ASSERT_GE(u.RD, calendarDay(from));
+      ASSERT_LT(u.RD - calendarDay(from), span);
+    }
+    for (const Event& y : inYear(people, any(), ref, std::nullopt)) {
+      ASSERT_GE(y.RD, calendarFirstDay);
+      ASSERT_LE(y.RD, calendarLastDay);
+    }
   }
 }
 
