@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "core/settings_file.hpp"
+#include "calendar/check.hpp"
+#include "core/settings_recovery.hpp"
 #include "events/notices.hpp"
 #include "events/reminders.hpp"
 #include "shell/apps.hpp"
@@ -55,11 +56,15 @@ int start(const std::vector<std::string>& args, Startup& deps) {
   }
 
   // 6-7. Settings and the engine; they live as long as the process.
+  // A file that cannot be used is kept before anything is saved over it; a stored date outside
+  // the calendar's range stays stored but is never computed.
+  StartSettings loaded = loadAtStart(platform, inStoredRange);
   auto* notices = new Notices(platform);
   auto* engine = new Engine(
-      loadSettings(platform), [&platform] { return platform.now(); },
+      std::move(loaded.settings), [&platform] { return platform.now(); },
       [notices](const std::vector<Event>& events, bool test) { notices->showNotice(events, test); },
-      [&platform](const Settings& s) { return saveSettings(platform, s); });
+      saveAfterKeeping(platform, std::move(loaded.unkept)));
+  engine->setNotice(std::move(loaded.notice));
 
   // 8. The reminder task.
   if (deps.startReminders) {
