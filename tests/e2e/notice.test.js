@@ -34,8 +34,9 @@ test('the notice about an unusable file shows once as the page opens, red, until
   assert.ok(await visible(page, '#toast'), 'it stays until closed');
   await page.click('#toastX');
   assert.equal(await visible(page, '#toast'), false);
-  // A state drawn again (after an edit) does not bring it back.
-  await page.click('#t-settings');
-  await page.click('input[name=days][value="30"]');
-  await page.waitForFunction(() => document.getElementById('toastText').textContent === 'ההגדרות נשמרו.');
+  // A state drawn again (here after the first run's acceptance) does not bring it back.
+  await page.click('#agree');
+  await page.click('#start');
+  await page.waitForFunction(() => document.getElementById('about').hidden);
+  assert.equal(await visible(page, '#toast'), false);
 });
