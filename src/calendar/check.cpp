@@ -139,6 +139,13 @@ Status checkDate(std::int64_t year, std::int64_t month, std::int64_t day) {
   return {};
 }
 
+bool inStoredRange(const Person& person) {
+  const std::int64_t y = person.Year, m = person.Month, d = person.Day;
+  if (y < minYear || y > maxYear || m < 1 || m > 13 || d < 1 || d > 30) return false;
+  if (m == 13 && !isLeap(y)) return false;
+  return d <= daysInMonth(m, y);
+}
+
 Status clean(Person& person) {
   person.Name = trimmed(person.Name);
   person.Note = trimmed(person.Note);

@@ -17,6 +17,10 @@ inline constexpr std::int64_t maxYear = 6200;
 // the year (Adar II of a common year) or the year and the month (a 30th that the month lacks).
 Status checkDate(std::int64_t year, std::int64_t month, std::int64_t day);
 
+// True when the record's Hebrew date passes checkDate: the test applied to records read from
+// settings.json before anything is computed from them (a record outside stays stored, unused).
+bool inStoredRange(const Person& person);
+
 // The shape of a typed civil date, YYYY-MM-DD in ASCII digits (whether the day exists is not
 // looked at).
 bool isCivilDateShape(std::string_view s);

@@ -42,4 +42,14 @@ void Engine::setPending(std::vector<Event> events) {
   pending_ = std::move(events);
 }
 
+void Engine::setNotice(std::string text) {
+  std::lock_guard lock(mu_);
+  notice_ = std::move(text);
+}
+
+std::string Engine::notice() const {
+  std::lock_guard lock(mu_);
+  return notice_;
+}
+
 }  // namespace korvalen

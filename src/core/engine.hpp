@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/clock.hpp"
@@ -42,10 +43,16 @@ class Engine {
 
   void notify(const std::vector<Event>& events, bool test) const { notify_(events, test); }
 
+  // What the user is told about the settings file found at start (empty: nothing to tell). Set
+  // by start-up and shown for the whole run: every main window shows it once as it opens.
+  void setNotice(std::string text);
+  std::string notice() const;
+
  private:
   mutable std::mutex mu_;
   Snapshot s_;
   std::optional<std::vector<Event>> pending_;
+  std::string notice_;
   Clock clock_;
   Notify notify_;
   Save save_;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace korvalen {
 namespace {
@@ -174,16 +178,115 @@ Json sortedKeys(const Json& j) {
   return out;
 }
 
+namespace {
+
+// Builds the value from the parser's events in time linear in the input. The library's own
+// builder files each key of an insertion-ordered object by a search of the keys before it, which
+// is quadratic in the number of keys; here a key is appended, and only a repeated key (the later
+// value wins, at the first one's place, as with the library's builder) is looked up, through an
+// index made once an object has more than a few keys.
+class LinearBuilder {
+ public:
+  explicit LinearBuilder(Json& root) : root_(root) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool v) { return put(v); }
+  bool number_integer(Json::number_integer_t v) { return put(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return put(v); }
+  bool number_float(Json::number_float_t v, const std::string&) { return put(v); }
+  bool string(std::string& v) { return put(std::move(v)); }
+  bool binary(Json::binary_t& v) { return put(Json::binary(std::move(v))); }
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(std::string& k) {
+    Open& top = stack_.back();
+    auto& members = top.value->get_ref<Json::object_t&>();
+    // ordered_map is a vector of pairs; appending through the vector skips its linear search.
+    auto& list = static_cast<std::vector<Json::object_t::value_type>&>(members);
+    constexpr std::size_t scanned = 16;
+    std::optional<std::size_t> at;
+    if (list.size() <= scanned) {
+      for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].first == k) at = i;
+    } else {
+      if (!top.indexed) {
+        for (std::size_t i = 0; i < list.size(); ++i) top.index.emplace(list[i].first, i);
+        top.indexed = true;
+      }
+      if (auto it = top.index.find(k); it != top.index.end()) at = it->second;
+    }
+    if (!at) {
+      if (top.indexed) top.index.emplace(k, list.size());
+      list.emplace_back(std::move(k), nullptr);
+      at = list.size() - 1;
+    }
+    top.slot = *at;
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    failed_ = true;
+    return false;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  struct Open {
+    Json* value;
+    std::size_t slot = 0;  // the member that the next value of an object fills
+    bool indexed = false;
+    std::unordered_map<std::string, std::size_t> index;
+  };
+
+  // The place of the next value: the root, the end of an array or the member of the last key.
+  Json* place() {
+    if (stack_.empty()) return &root_;
+    Open& top = stack_.back();
+    if (top.value->is_array()) {
+      auto& items = top.value->get_ref<Json::array_t&>();
+      items.emplace_back();
+      return &items.back();
+    }
+    auto& list = static_cast<std::vector<Json::object_t::value_type>&>(
+        top.value->get_ref<Json::object_t&>());
+    return &list[top.slot].second;
+  }
+  template <class V>
+  bool put(V&& v) {
+    *place() = Json(std::forward<V>(v));
+    return true;
+  }
+  bool open(Json&& empty) {
+    Json* p = place();
+    *p = std::move(empty);
+    stack_.push_back(Open{p});
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  Json& root_;
+  std::vector<Open> stack_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
 Result<Json> parseFirst(std::string_view text, std::int64_t limit) {
   if (limit < 0) limit = 0;
   if (static_cast<std::uint64_t>(limit) < text.size()) text = text.substr(0, limit);
   try {
     Json result;
-    nlohmann::detail::json_sax_dom_parser<Json> sax(result, false);
+    LinearBuilder builder(result);
     // Not strict: whatever follows the first value is left unread.
-    const bool ok = Json::sax_parse(text.begin(), text.end(), &sax,
+    const bool ok = Json::sax_parse(text.begin(), text.end(), &builder,
                                     nlohmann::detail::input_format_t::json, false);
-    if (!ok || sax.is_errored()) return std::unexpected(invalidData());
+    if (!ok || builder.failed()) return std::unexpected(invalidData());
     return result;
   } catch (...) {
     return std::unexpected(invalidData());
@@ -330,7 +433,12 @@ Json toJson(const Settings& s) {
   j["hour"] = s.Hour;
   if (!s.Notified.empty()) {
     Json m = Json::object();
-    for (const auto& [k, v] : s.Notified) m[k] = v;  // std::map: ascending byte order
+    // Appended without the object's own search for the key, which would be quadratic: std::map
+    // gives each key once, in ascending byte order.
+    auto& members =
+        static_cast<std::vector<Json::object_t::value_type>&>(m.get_ref<Json::object_t&>());
+    members.reserve(s.Notified.size());
+    for (const auto& [k, v] : s.Notified) members.emplace_back(k, v);
     j["notified"] = std::move(m);
   }
   return j;

@@ -1,7 +1,6 @@
 #include "core/settings_file.hpp"
 
 #include <fstream>
-#include <iterator>
 #include <limits>
 
 #include "core/json.hpp"
@@ -19,33 +18,53 @@ std::string settingsBytes(const Settings& s) {
   return dumpIndented(toJson(s));
 }
 
-Settings loadSettings(const shell::Platform& p) {
-  Settings result = defaultSettings();
+SettingsRead readSettingsFile(const fs::path& file) {
+  SettingsRead r;
   try {
-    std::ifstream in(settingsPath(p), std::ios::binary);
-    if (in) {
-      const std::string bytes((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-      if (auto j = parseFirst(bytes, std::numeric_limits<std::int64_t>::max()); j) {
-        // A usable file is taken whole: no default is mixed into it.
-        Settings parsed;
-        if (fromJson(*j, parsed) && valid(parsed)) result = std::move(parsed);
-      }
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(file, ec))) {
+      if (!ec || ec == std::errc::no_such_file_or_directory) return r;  // absent
     }
+    r.kind = SettingsRead::unusable;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return r;
+    // Read in pieces up to one byte beyond the limit, which tells a file that is too large.
+    std::string bytes;
+    char piece[65536];
+    while (bytes.size() <= maxSettingsBytes && in) {
+      in.read(piece, sizeof piece);
+      bytes.append(piece, static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad()) return r;
+    if (bytes.size() > maxSettingsBytes) return r;
+    r.bytes = std::move(bytes);
+    auto j = parseFirst(*r.bytes, std::numeric_limits<std::int64_t>::max());
+    if (!j) return r;
+    // A usable file is taken whole: no default is mixed into it.
+    Settings parsed;
+    if (!fromJson(*j, parsed) || !valid(parsed)) return r;
+    if (!parsed.People) parsed.People = std::vector<Person>{};
+    r.settings = std::move(parsed);
+    r.kind = SettingsRead::usable;
   } catch (...) {
-    result = defaultSettings();
+    r.kind = SettingsRead::unusable;
   }
-  if (!result.People) result.People = std::vector<Person>{};
-  return result;
+  return r;
+}
+
+Settings loadSettings(const shell::Platform& p) {
+  SettingsRead r = readSettingsFile(settingsPath(p));
+  return r.kind == SettingsRead::usable ? std::move(r.settings) : defaultSettings();
 }
 
 Status saveSettings(const shell::Platform& p, const Settings& s) {
   const fs::path path = settingsPath(p);
   const fs::path folder = path.parent_path();
   std::error_code ec;
-  fs::create_directories(folder, ec);
+  // Only a folder made here gets owner-only rights; the user's own choice on an existing one stays.
+  const bool made = fs::create_directories(folder, ec);
   if (ec) return std::unexpected(Error{"לא הצלחנו לשמור את ההגדרות (" + ec.message() + ")"});
-  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+  if (made) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
 
   // Names are appended as paths, not as text: on Windows a path's text form is UTF-8 while a path
   // made from text reads the code page, so a Hebrew folder name would be garbled.
@@ -55,20 +74,32 @@ Status saveSettings(const shell::Platform& p, const Settings& s) {
   if (auto st = p.writeFileDurable(tmp, settingsBytes(s), fs::perms(0600)); !st)
     return std::unexpected(Error{"לא הצלחנו לשמור את ההגדרות (" + st.error().text + ")"});
 
-  // The previous version becomes settings.json.bak by a second name for the same file rather than
-  // by moving it away, so that settings.json exists at every moment; the rename below then
-  // replaces it in one step.
+  // The previous version is given a second name first, settings.json.bak.new (a copy where the
+  // file system has no second names), so that settings.json exists at every moment, and it
+  // becomes settings.json.bak only once the new record is in place: a save that fails on the
+  // way leaves settings.json and settings.json.bak as they were.
   fs::path bak = path;
   bak += ".bak";
+  fs::path bakNew = bak;
+  bakNew += ".new";
+  bool rotate = false;
   if (fs::exists(path, ec)) {
-    fs::remove(bak, ec);
-    fs::create_hard_link(path, bak, ec);
-    if (ec) fs::copy_file(path, bak, fs::copy_options::overwrite_existing, ec);
+    fs::remove(bakNew, ec);
+    rotate = p.linkFile(path, bakNew).has_value();
+    if (!rotate) {
+      ec.clear();
+      rotate = fs::copy_file(path, bakNew, fs::copy_options::overwrite_existing, ec) && !ec;
+    }
   }
   ec.clear();
   fs::rename(tmp, path, ec);
+  if (ec) {
+    const Error failed{"לא הצלחנו לשמור את ההגדרות (" + ec.message() + ")"};
+    if (rotate) fs::remove(bakNew, ec);
+    return std::unexpected(failed);
+  }
+  if (rotate) fs::rename(bakNew, bak, ec);
   p.syncFolder(folder);
-  if (ec) return std::unexpected(Error{"לא הצלחנו לשמור את ההגדרות (" + ec.message() + ")"});
   return {};
 }
 

@@ -4,8 +4,9 @@
 #include <memory>
 #include <thread>
 
+#include "calendar/check.hpp"
 #include "core/detach.hpp"
-#include "core/settings_file.hpp"
+#include "core/settings_recovery.hpp"
 #include "events/notices.hpp"
 #include "events/reminders.hpp"
 #include "shell/apps.hpp"
@@ -58,11 +59,15 @@ int start(const std::vector<std::string>& args, Startup& deps) {
 
   // 6-7. Settings and the engine. The reminder task shares them and never ends, so in the program
   // they live as long as the process; when a test's stand-in task ends, start frees them on return.
+  // A file that cannot be used is kept before anything is saved over it; a stored date outside
+  // the calendar's range stays stored but is never computed.
+  StartSettings loaded = loadAtStart(platform, inStoredRange);
   auto notices = std::make_shared<Notices>(platform);
   auto engine = std::make_shared<Engine>(
-      loadSettings(platform), [&platform] { return platform.now(); },
+      std::move(loaded.settings), [&platform] { return platform.now(); },
       [notices](const std::vector<Event>& events, bool test) { notices->showNotice(events, test); },
-      [&platform](const Settings& s) { return saveSettings(platform, s); });
+      saveAfterKeeping(platform, std::move(loaded.unkept)));
+  engine->setNotice(std::move(loaded.notice));
 
   // 8. The reminder task.
   if (deps.startReminders) {

@@ -4,6 +4,7 @@
 
 #include "calendar/anniversary.hpp"
 #include "calendar/arithmetic.hpp"
+#include "calendar/check.hpp"
 #include "calendar/kinds.hpp"
 #include "calendar/texts.hpp"
 
@@ -59,6 +60,7 @@ std::vector<Event> upcoming(std::span<const Person> people, std::int64_t from, s
   const std::int64_t h = toHebrew(from).year;
   std::vector<Event> events;
   for (const Person& person : people) {
+    if (!inStoredRange(person)) continue;  // a stored date that needs fixing is never computed
     for (std::int64_t y = h - 1; y <= h + 2; ++y) {
       if (y <= person.Year) continue;
       const std::int64_t c = occurrence(y, person);
@@ -73,7 +75,7 @@ std::vector<Event> inYear(std::span<const Person> people, std::int64_t y, std::i
                           const std::optional<std::set<std::string>>& kinds) {
   std::vector<Event> events;
   for (const Person& person : people) {
-    if (person.Year >= y) continue;
+    if (!inStoredRange(person) || person.Year >= y) continue;
     if (kinds && !kinds->contains(person.Kind)) continue;
     events.push_back(eventOf(occurrence(y, person), today, person));
   }

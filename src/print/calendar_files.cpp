@@ -68,16 +68,23 @@ Result<SavedFile> saveCalendar(const Engine& engine, const shell::Platform& plat
   if (format == CalendarFormat::docx) {
     const auto bytes = buildDocx(*list);
     if (!bytes) return std::unexpected(bytes.error());
-    const auto path = uniquePath(folder, base, ".docx", nameIsFree);
+    // Readable by the owner only: the calendar names the family's dates.
+    const auto path = createUnique(folder, base, ".docx", [&](const fs::path& p) {
+      return platform.writeNewFile(p, *bytes, fs::perms(0600));
+    });
     if (!path) return fail(std::string(saveFailure));
-    if (!platform.writeFileDurable(*path, *bytes, fs::perms(0644)))
-      return fail(std::string(saveFailure));
     return SavedFile{pathText(path->filename()), pathText(*path)};
   }
 
-  const auto path = uniquePath(folder, base, ".pdf", nameIsFree);
-  if (!path || !makePDF(platform, printAddress(token, req), *path, pdfLimit))
+  // The name is taken at once by an empty file, which the finished PDF then replaces.
+  const auto path = createUnique(folder, base, ".pdf", [&](const fs::path& p) {
+    return platform.writeNewFile(p, "", fs::perms(0600));
+  });
+  if (!path) return fail(pdfFailureText());
+  if (!makePDF(platform, printAddress(token, req), *path, pdfLimit)) {
+    fs::remove(*path, ec);
     return fail(pdfFailureText());
+  }
   return SavedFile{pathText(path->filename()), pathText(*path)};
 } catch (const std::exception&) {
   // Only memory or the file system's names can throw here.

@@ -88,6 +88,21 @@ std::optional<fs::path> uniquePath(const fs::path& folder, std::string_view base
   return std::nullopt;
 }
 
+std::optional<fs::path> createUnique(const fs::path& folder, std::string_view base,
+                                     std::string_view extension,
+                                     const std::function<Status(const fs::path&)>& create) {
+  for (int i = 1; i <= 999; ++i) {
+    const std::string name =
+        i == 1 ? std::string(base) + std::string(extension)
+               : std::string(base) + " (" + std::to_string(i) + ")" + std::string(extension);
+    const fs::path candidate = folder / utf8Path(name);
+    if (!nameIsFree(candidate)) continue;
+    if (create(candidate)) return candidate;
+    if (nameIsFree(candidate)) return std::nullopt;  // a failure of its own, not a taken name
+  }
+  return std::nullopt;
+}
+
 bool nameIsFree(const fs::path& p) {
   std::error_code ec;
   return fs::symlink_status(p, ec).type() == fs::file_type::not_found;

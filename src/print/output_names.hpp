@@ -42,6 +42,13 @@ std::optional<fs::path> uniquePath(const fs::path& folder, std::string_view base
                                    std::string_view extension,
                                    const std::function<bool(const fs::path&)>& isFree);
 
+// Makes a new file under the first free name of that list: `create` must make the file only
+// where nothing stands (create-new), so that a name taken meanwhile, also by another save running
+// at the same moment, passes on to the next name. The path made, or none.
+std::optional<fs::path> createUnique(const fs::path& folder, std::string_view base,
+                                     std::string_view extension,
+                                     const std::function<Status(const fs::path&)>& create);
+
 // True only when the file system reports that nothing stands at this path (a link that leads
 // nowhere, or a failed query, counts as taken).
 bool nameIsFree(const fs::path& p);

@@ -1,5 +1,6 @@
 #include "print/pdf.hpp"
 
+#include <mutex>
 #include <system_error>
 
 #include "shell/apps.hpp"
@@ -37,6 +38,10 @@ Status makePDF(const shell::Platform& platform, const std::string& address, cons
   std::vector<std::string> argv{browser->string()};
   for (std::string& a : pdfArguments(platform, profile, part, address))
     argv.push_back(std::move(a));
+  // The browser's profile is shared: a second export waits for the first instead of failing on
+  // the profile's lock.
+  static std::mutex oneAtATime;
+  std::lock_guard lock(oneAtATime);
   const auto child = platform.start(argv);
   if (!child) return fail("browser not started");
 
@@ -52,9 +57,14 @@ Status makePDF(const shell::Platform& platform, const std::string& address, cons
     fs::remove(part, ec);
     return fail("no pdf");
   }
-  fs::remove(target, ec);
+  // Owner-only like every saved file; it then takes the place of the file that holds the name.
+  fs::permissions(part, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
+                  ec);
   fs::rename(part, target, ec);
-  if (ec) return fail("rename");
+  if (ec) {
+    fs::remove(part, ec);
+    return fail("rename");
+  }
   return {};
 }
 

@@ -19,7 +19,8 @@ std::vector<std::string> pdfArguments(const shell::Platform& platform,
 
 // Prints `address` to `target`. Its errors are internal reasons ("no browser", "no pdf",
 // "timeout" ...), never shown: the caller shows the one PDF message. A browser that has not
-// ended within `limit` is killed and its partial file left in place.
+// ended within `limit` is killed and its partial file left in place. Exports run one at a time
+// (they share the browser's profile); the finished file replaces whatever holds `target`.
 Status makePDF(const shell::Platform& platform, const std::string& address,
                const std::filesystem::path& target,
                std::chrono::milliseconds limit = std::chrono::seconds(60));

@@ -33,6 +33,33 @@ Error systemError(const std::string& what, int err) {
   return Error{what + ": " + std::strerror(err)};
 }
 
+// Writes a whole file, created with `extra` (O_TRUNC: replace, O_EXCL: only where nothing
+// stands), flushed to the disk before returning. The mode is set on the open file too, since
+// O_CREAT applies it only to a file it creates (and then masked by the umask).
+Status writeFile(const fs::path& file, std::string_view bytes, fs::perms mode, int extra) {
+  const int fd =
+      ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | extra, static_cast<mode_t>(mode));
+  if (fd < 0) return std::unexpected(systemError("open " + file.string(), errno));
+  const auto failed = [&](const char* what) -> Status {
+    const int err = errno;
+    ::close(fd);
+    return std::unexpected(systemError(what + (" " + file.string()), err));
+  };
+  if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) return failed("fchmod");
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return failed("write");
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return failed("fsync");
+  if (::close(fd) != 0) return std::unexpected(systemError("close " + file.string(), errno));
+  return {};
+}
+
 bool executable(const fs::path& p) {
   std::error_code ec;
   return fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0;
@@ -234,27 +261,11 @@ class LinuxPlatform final : public Platform {
 
   Status writeFileDurable(const fs::path& file, std::string_view bytes,
                           fs::perms mode) const override {
-    const int fd =
-        ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
-    if (fd < 0) return std::unexpected(systemError("open " + file.string(), errno));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        const int err = errno;
-        ::close(fd);
-        return std::unexpected(systemError("write " + file.string(), err));
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-      const int err = errno;
-      ::close(fd);
-      return std::unexpected(systemError("fsync " + file.string(), err));
-    }
-    if (::close(fd) != 0) return std::unexpected(systemError("close " + file.string(), errno));
-    return {};
+    return writeFile(file, bytes, mode, O_TRUNC);
+  }
+
+  Status writeNewFile(const fs::path& file, std::string_view bytes, fs::perms mode) const override {
+    return writeFile(file, bytes, mode, O_EXCL);
   }
 
   void syncFolder(const fs::path& folder) const override {

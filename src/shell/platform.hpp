@@ -48,9 +48,21 @@ class Platform {
   // Bytes from the system's cryptographic random source.
   virtual Status randomBytes(std::span<unsigned char> out) const = 0;
 
-  // Writes a whole file and flushes it to the disk before returning.
+  // Writes a whole file and flushes it to the disk before returning; the file ends with the
+  // given mode (permission bits; on Windows only whether it is read-only), also when it existed.
   virtual Status writeFileDurable(const fs::path& file, std::string_view bytes,
                                   fs::perms mode) const = 0;
+  // The same for a new file only: fails, touching nothing, when anything stands at the name.
+  virtual Status writeNewFile(const fs::path& file, std::string_view bytes,
+                              fs::perms mode) const = 0;
+  // Gives a file a second name (a hard link); fails when the name is taken or the file system
+  // has no such links.
+  virtual Status linkFile(const fs::path& from, const fs::path& to) const {
+    std::error_code ec;
+    fs::create_hard_link(from, to, ec);
+    if (ec) return std::unexpected(Error{ec.message()});
+    return {};
+  }
   // Flushes a folder's entries (renames inside it) to the disk; failures are not reported.
   virtual void syncFolder(const fs::path& folder) const = 0;
 

@@ -217,7 +217,16 @@ class Win32Platform final : public Platform {
   }
 
   Status writeFileDurable(const fs::path& file, std::string_view bytes, fs::perms) const override {
-    const HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    return writeFile(file, bytes, CREATE_ALWAYS);
+  }
+
+  // CREATE_NEW fails when anything stands at the name, so two saves never meet in one file.
+  Status writeNewFile(const fs::path& file, std::string_view bytes, fs::perms) const override {
+    return writeFile(file, bytes, CREATE_NEW);
+  }
+
+  static Status writeFile(const fs::path& file, std::string_view bytes, DWORD disposition) {
+    const HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return std::unexpected(systemError("CreateFileW"));
     std::size_t done = 0;

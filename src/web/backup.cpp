@@ -6,7 +6,6 @@
 
 #include "calendar/arithmetic.hpp"
 #include "calendar/check.hpp"
-#include "calendar/hdate.hpp"
 #include "events/reminders.hpp"
 #include "print/output_names.hpp"
 #include "web/routes.hpp"
@@ -17,9 +16,11 @@ namespace {
 
 const char* notABackup = "הקובץ הזה לא נראה כמו גיבוי של התוכנה";
 
-// Two records with the same name, kind and Hebrew date are the same date.
+// Two records with the same name, kind and Hebrew date are the same date. The numbers name the
+// date as its text would, and need no calendar for a stored date that is out of range.
 std::string duplicateKey(const Person& p) {
-  return p.Name + "|" + p.Kind + "|" + HDate{p.Year, p.Month, p.Day}.String();
+  return p.Name + "|" + p.Kind + "|" + std::to_string(p.Year) + "-" + std::to_string(p.Month) +
+         "-" + std::to_string(p.Day);
 }
 
 // The local date of t as YYYY-MM-DD.
@@ -43,10 +44,12 @@ Status exportBackup(Response& res, const Services& s) {
   backup["program"] = "Korvalen";
   backup["version"] = std::string(version);
   const std::string base = "גיבוי תאריכים " + localDate(s.platform.now());
-  const auto path = uniquePath(folder, base, ".json", nameIsFree);
+  const std::string bytes = dumpIndented(backup);
+  // Readable by the owner only: the file holds the family's dates.
+  const auto path = createUnique(folder, base, ".json", [&](const std::filesystem::path& p) {
+    return s.platform.writeNewFile(p, bytes, std::filesystem::perms(0600));
+  });
   if (!path) return fail("לא הצלחנו לשמור את הגיבוי");
-  if (!s.platform.writeFileDurable(*path, dumpIndented(backup), std::filesystem::perms(0644)))
-    return fail("לא הצלחנו לשמור את הגיבוי");
   Json j = Json::object();
   j["name"] = pathText(path->filename());
   j["path"] = pathText(*path);
@@ -66,6 +69,15 @@ Status importBackup(Response& res, const Request& req, const Services& s) {
       !incoming || incoming->empty())
     return fail(notABackup);
 
+  // Each record is checked before the lock is taken and before it draws an identifier, so that
+  // a body full of records that fail costs no random bytes and holds up nobody.
+  std::vector<Person> fit;
+  for (Person& r : *incoming) {
+    r.ID = "00000000";  // the file's identifiers are never used; a real one is drawn on adding
+    if (clean(r)) fit.push_back(std::move(r));
+  }
+  incoming.reset();
+
   const TimeValue now = s.engine.now();
   int added = 0;
   if (auto st = s.engine.update([&](Settings& c) -> Status {
@@ -73,13 +85,14 @@ Status importBackup(Response& res, const Request& req, const Services& s) {
         if (!c.People) c.People.emplace();
         std::set<std::string> seen;
         for (const auto& p : *c.People) seen.insert(duplicateKey(p));
-        for (Person r : *incoming) {
-          auto id = newID(s.platform);  // the file's identifiers are never used
+        for (const Person& p : fit) {
+          if (c.People->size() >= maxPeople) break;
+          const std::string key = duplicateKey(p);
+          if (seen.count(key)) continue;
+          auto id = newID(s.platform);
           if (!id) continue;
+          Person r = p;
           r.ID = *id;
-          if (!clean(r)) continue;
-          const std::string key = duplicateKey(r);
-          if (seen.count(key) || c.People->size() >= maxPeople) continue;
           seen.insert(key);
           c.People->push_back(std::move(r));
           ++added;

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "calendar/arithmetic.hpp"
+#include "calendar/check.hpp"
 #include "calendar/texts.hpp"
 #include "events/event_json.hpp"
 #include "events/events.hpp"
@@ -12,13 +13,21 @@ namespace korvalen::web {
 
 Json personView(const Person& p, std::int64_t today) {
   Json j = toJson(p);
+  if (!inStoredRange(p)) {
+    // Kept as stored and never computed; the list offers it for correcting.
+    j["heb"] = "התאריך לא תקין";
+    j["next"] = nullptr;
+    j["needsFix"] = true;
+    return j;
+  }
   j["heb"] = HDate{p.Year, p.Month, p.Day}.String();
   const auto next = upcoming(std::span<const Person>(&p, 1), today, 400);
   j["next"] = next.empty() ? Json(nullptr) : toJson(next.front());
   return j;
 }
 
-Json buildState(const Settings& s, std::int64_t today, bool autostart, const std::string& folder) {
+Json buildState(const Settings& s, std::int64_t today, bool autostart, const std::string& folder,
+                const std::string& notice) {
   const auto people = peopleOf(s);
   const HDate h = toHebrew(today);
 
@@ -51,6 +60,7 @@ Json buildState(const Settings& s, std::int64_t today, bool autostart, const std
   j["days"] = std::move(days);
   j["folder"] = folder;
   j["hour"] = s.Hour;
+  if (!notice.empty()) j["notice"] = notice;
   j["people"] = std::move(views);
   j["today"] = std::move(todayObj);
   j["upcoming"] = std::move(soon);
@@ -61,7 +71,7 @@ Json buildState(const Settings& s, std::int64_t today, bool autostart, const std
 Json state(const Engine& engine, const shell::Platform& platform) {
   const auto snapshot = engine.settings();
   return buildState(*snapshot, engine.today(), platform.autostartOn(),
-                    pathText(outputDir(platform)));
+                    pathText(outputDir(platform)), engine.notice());
 }
 
 }  // namespace korvalen::web

@@ -11,7 +11,9 @@ namespace korvalen::web {
 Json personView(const Person& p, std::int64_t today);
 
 // The state for a snapshot on a given day; autostart and folder are read by the caller.
-Json buildState(const Settings& s, std::int64_t today, bool autostart, const std::string& folder);
+// The notice about the settings file found at start is written only when there is one.
+Json buildState(const Settings& s, std::int64_t today, bool autostart, const std::string& folder,
+                const std::string& notice = {});
 
 // The state of the engine now.
 Json state(const Engine& engine, const shell::Platform& platform);

@@ -161,5 +161,38 @@ TEST(JsonRead, RoundTripOfSettings) {
   EXPECT_EQ(back, s);
 }
 
+// Keys keep their order, and a repeated key keeps its first place with its last value, in small
+// objects and in objects large enough to be read through an index.
+TEST(JsonRead, KeyOrderAndRepeatedKeysInSmallAndLargeObjects) {
+  for (int n : {3, 40}) {
+    std::string text = "{";
+    for (int i = n; i > 0; --i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    text += "\"k2\":\"last\",\"k" + std::to_string(n) + "\":{\"x\":[1,{\"y\":null}]}}";
+    const auto j = parseFirst(text, 1 << 20);
+    ASSERT_TRUE(j) << n;
+    ASSERT_EQ(j->size(), static_cast<std::size_t>(n));
+    auto it = j->items().begin();
+    EXPECT_EQ(it.key(), "k" + std::to_string(n));
+    EXPECT_EQ(it.value(), Json::parse(R"({"x":[1,{"y":null}]})"));
+    int expected = n;
+    for (const auto& [k, v] : j->items()) EXPECT_EQ(k, "k" + std::to_string(expected--));
+    EXPECT_EQ((*j)["k2"], "last");
+    EXPECT_EQ((*j)["k1"], 1);
+  }
+}
+
+// Sizes that took minutes with a search per key: every key is read, and deep nesting does not
+// exhaust the stack.
+TEST(JsonRead, WideObjectsAndDeepNesting) {
+  Settings s;
+  for (int i = 0; i < 200000; ++i) s.Notified["k:" + std::to_string(i) + ":0"] = i;
+  Settings back;
+  ASSERT_TRUE(fromJson(*parseFirst(dumpIndented(toJson(s)), 1 << 26), back));
+  EXPECT_EQ(back.Notified, s.Notified);
+
+  const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  EXPECT_TRUE(parseFirst(deep, 1 << 20));
+  EXPECT_FALSE(parseFirst(std::string(200000, '['), 1 << 20));
+}
 }  // namespace
 }  // namespace korvalen

@@ -131,14 +131,73 @@ TEST(SaveSettings, WritesIndentedFileKeepsPreviousBytesAsBackupAndLeavesNoTempor
 
   using std::filesystem::perms;
   EXPECT_EQ(std::filesystem::status(settingsPath(p)).permissions() & perms::all, perms(0600));
-  EXPECT_EQ(std::filesystem::status(settingsPath(p).parent_path()).permissions() & perms::all,
-            perms(0700));
 
   // The next save keeps exactly the bytes of this one.
   Settings t = s;
   t.Hour = 11;
   ASSERT_TRUE(saveSettings(p, t));
   EXPECT_EQ(readFile(settingsPath(p).string() + ".bak"), saved);
+}
+
+TEST(SaveSettings, MakesItsFolderOwnerOnlyButLeavesTheUsersModeOnAnExistingOne) {
+  using std::filesystem::perms;
+  const auto mode = [](const std::filesystem::path& f) {
+    return std::filesystem::status(f).permissions() & perms::all;
+  };
+  TempDir dir;
+  FakePlatform p(dir.path());
+  ASSERT_TRUE(saveSettings(p, defaultSettings()));
+  EXPECT_EQ(mode(settingsPath(p).parent_path()), perms(0700));
+
+  std::filesystem::permissions(settingsPath(p).parent_path(), perms(0750));
+  ASSERT_TRUE(saveSettings(p, defaultSettings()));
+  EXPECT_EQ(mode(settingsPath(p).parent_path()), perms(0750));
+}
+
+// Each way a save can fail after settings.json and settings.json.bak exist leaves both exactly
+// as they were: the temporary file cannot be written, or it cannot be renamed into place (here a
+// folder stands in its place by then), each with the previous version linked or, where the file
+// system has no links, copied.
+TEST(SaveSettings, FailureOnTheWayLeavesFileAndBackupByteForByte) {
+  struct Case {
+    const char* name;
+    bool failWrite, failRename, noLinks;
+  };
+  for (const Case c :
+       {Case{"write", true, false, false}, Case{"rename", false, true, false},
+        Case{"write, no links", true, false, true}, Case{"rename, no links", false, true, true}}) {
+    TempDir dir;
+    FakePlatform p(dir.path());
+    const auto file = settingsPath(p);
+    const auto bak = std::filesystem::path(file.string() + ".bak");
+    writeFile(file, R"({"hour": 7, "accepted": true})");
+    writeFile(bak, R"({"hour": 6})");
+    p.failWrites = c.failWrite;
+    p.failLinks = c.noLinks;
+    if (c.failRename)
+      p.afterWrite = [](const std::filesystem::path& tmp) {
+        std::filesystem::remove(tmp);
+        std::filesystem::create_directories(tmp / "in the way");
+      };
+    Settings s = defaultSettings();
+    s.Hour = 12;
+    EXPECT_FALSE(saveSettings(p, s)) << c.name;
+    EXPECT_EQ(readFile(file), R"({"hour": 7, "accepted": true})") << c.name;
+    EXPECT_EQ(readFile(bak), R"({"hour": 6})") << c.name;
+    EXPECT_FALSE(std::filesystem::exists(bak.string() + ".new")) << c.name;
+  }
+}
+
+TEST(SaveSettings, WithoutHardLinksThePreviousVersionIsCopied) {
+  TempDir dir;
+  FakePlatform p(dir.path());
+  p.failLinks = true;
+  writeFile(settingsPath(p), R"({"hour": 7})");
+  writeFile(settingsPath(p).string() + ".bak", "older");
+  ASSERT_TRUE(saveSettings(p, defaultSettings()));
+  EXPECT_EQ(readFile(settingsPath(p).string() + ".bak"), R"({"hour": 7})");
+  EXPECT_EQ(readFile(settingsPath(p)), settingsBytes(defaultSettings()));
+  EXPECT_FALSE(std::filesystem::exists(settingsPath(p).string() + ".bak.new"));
 }
 
 TEST(SaveSettings, EmptyListSavesAsNullAndLoadsAsEmpty) {

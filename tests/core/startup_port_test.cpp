@@ -8,6 +8,7 @@
 
 #include "support/fake_platform.hpp"
 #include "support/process.hpp"
+#include "support/wait_until.hpp"
 #include "web/single_instance.hpp"
 
 namespace korvalen {
@@ -38,16 +39,26 @@ struct StartupFixture : ::testing::Test {
       return replaced;
     };
     deps.startReminders = [](Engine&) {};
-    // Serving ends once the window task had time to run (and the port is given back).
-    deps.serve = [](web::Server& server, const web::Handler& handler) {
+    // The window task's wait is recorded, not slept.
+    deps.sleep = [this](std::chrono::milliseconds d) {
+      std::lock_guard lock(platform.mu);
+      sleeps.push_back(d);
+    };
+    // Serving ends once the server answers and the window task has opened the windows awaited,
+    // so no task of the start is left to use the fixture after the test.
+    deps.serve = [this](web::Server& server, const web::Handler& handler) {
       std::thread stopper([&] {
-        std::this_thread::sleep_for(400ms);
+        testing::waitUntil([] { return testing::http("GET", "/").status != 0; });
+        testing::waitUntil([&] { return windows() >= awaitWindows; });
         server.stop();
       });
       server.serve(handler);
       stopper.join();
     };
   }
+
+  std::size_t awaitWindows = 1;  // windows the window task opens before serving ends
+  std::vector<std::chrono::milliseconds> sleeps;
 
   std::size_t windows() {
     std::lock_guard lock(platform.mu);
@@ -61,6 +72,7 @@ TEST_F(StartupFixture, NormalStartOpensTheMainWindowOnceAndWritesNothing) {
   EXPECT_EQ(windows(), 1u);
   EXPECT_EQ(platform.detached[0].back(), "--window-size=1180,860");
   EXPECT_EQ(platform.detached[0][1], "--app=http://127.0.0.1:47822/");
+  EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>{200ms}) << "the window waits 200 ms";
   EXPECT_EQ(platform.trayStarts, 1);
   EXPECT_EQ(replaceCalls, 0) << "the port was free";
   EXPECT_TRUE(platform.boxes.empty());
@@ -69,6 +81,7 @@ TEST_F(StartupFixture, NormalStartOpensTheMainWindowOnceAndWritesNothing) {
 }
 
 TEST_F(StartupFixture, BackgroundStartOpensNoWindow) {
+  awaitWindows = 0;
   ASSERT_FALSE(testing::portTaken());
   EXPECT_EQ(start({"--background"}, deps), 0);
   EXPECT_EQ(windows(), 0u);
@@ -98,7 +111,7 @@ TEST_F(StartupFixture, AfterAHandOverTheAutostartEntryIsRefreshed) {
   deps.bind = [&]() -> std::unique_ptr<web::Server> {
     return ++binds < 3 ? nullptr : web::Server::bind();
   };
-  deps.sleep = [](std::chrono::milliseconds) {};
+  awaitWindows = 0;
   replaced = true;
   platform.autostartEntry = true;
   testing::writeFile(platform.executable, "new version");

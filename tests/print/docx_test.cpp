@@ -39,6 +39,12 @@ Json readBack(const PrintList& list, const std::filesystem::path& emblemOut = {}
   EXPECT_TRUE(r["bad"].is_null());
   EXPECT_EQ(r["malformed"], Json::array());
   EXPECT_EQ(r["noDeclaration"], Json::array());
+  // Read back through [Content_Types].xml and the relationships, as Word opens it.
+  EXPECT_EQ(r["untyped"], Json::array());
+  EXPECT_EQ(r["overridesWithoutPart"], Json::array());
+  EXPECT_EQ(r["brokenTargets"], Json::array());
+  EXPECT_EQ(r["unknownIds"], Json::array());
+  EXPECT_EQ(r["relationships"], 4);  // package: document, properties; footer; emblem
   return r;
 }
 

@@ -1,12 +1,16 @@
 """Reads a ZIP archive (and, for a Word package, its XML) with Python's own readers and prints
 what the tests compare, as JSON. Usage: package_read.py zip|docx ARCHIVE [EMBLEM_OUT]"""
 import json
+import posixpath
 import sys
 import xml.dom.minidom
 import zipfile
 
 W = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
 DC = "http://purl.org/dc/elements/1.1/"
+CT = "http://schemas.openxmlformats.org/package/2006/content-types"
+PR = "http://schemas.openxmlformats.org/package/2006/relationships"
+R = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
 DECL = b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?><'
 
 
@@ -45,6 +49,7 @@ def read_docx(z, out, emblem_out):
             out["malformed"].append(info.filename)
     if out["malformed"]:
         return
+    check_links(z, docs, out)
     core = docs["docProps/core.xml"]
     out["title"] = text_of(core.getElementsByTagNameNS(DC, "title")[0])
     out["creator"] = text_of(core.getElementsByTagNameNS(DC, "creator")[0])
@@ -75,6 +80,46 @@ def read_docx(z, out, emblem_out):
     if emblem_out:
         with open(emblem_out, "wb") as f:
             f.write(z.read("word/media/emblem.png"))
+
+
+def check_links(z, docs, out):
+    """Every part has a content type, every relationship leads to a part that exists, and every
+    relationship id that a part uses is one of its own relationships."""
+    names = set(z.namelist())
+    types = docs["[Content_Types].xml"].documentElement
+    defaults = {e.getAttribute("Extension").lower(): e.getAttribute("ContentType")
+                for e in types.getElementsByTagNameNS(CT, "Default")}
+    overrides = {e.getAttribute("PartName"): e.getAttribute("ContentType")
+                 for e in types.getElementsByTagNameNS(CT, "Override")}
+    out["untyped"] = [n for n in sorted(names) if n != "[Content_Types].xml"
+                      and "/" + n not in overrides
+                      and posixpath.basename(n).rpartition(".")[2].lower() not in defaults]
+    out["overridesWithoutPart"] = [p for p in sorted(overrides) if p[1:] not in names]
+    out["brokenTargets"], out["unknownIds"], out["relationships"] = [], [], 0
+    ids = {}
+    for rels in sorted(n for n in names if n.endswith(".rels")):
+        folder, file = posixpath.split(rels)
+        source = posixpath.join(posixpath.dirname(folder), file[:-len(".rels")])
+        base = posixpath.dirname(source)
+        ids[source] = set()
+        for rel in docs[rels].getElementsByTagNameNS(PR, "Relationship"):
+            out["relationships"] += 1
+            ids[source].add(rel.getAttribute("Id"))
+            if rel.getAttribute("TargetMode") == "External":
+                continue
+            target = rel.getAttribute("Target")
+            path = target[1:] if target.startswith("/") else posixpath.normpath(
+                posixpath.join(base, target))
+            if path not in names:
+                out["brokenTargets"].append(rels + " -> " + target)
+    for name, doc in docs.items():
+        if name.endswith(".rels") or name == "[Content_Types].xml":
+            continue
+        for el in doc.getElementsByTagName("*"):
+            for i in range(el.attributes.length):
+                a = el.attributes.item(i)
+                if a.namespaceURI == R and a.value not in ids.get(name, set()):
+                    out["unknownIds"].append(name + ": " + a.value)
 
 
 def main():

@@ -1,9 +1,12 @@
 // The Linux platform for real: a temporary HOME and small scripts on PATH standing in for the
 // browser, xdg-open and zenity, each recording its arguments.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -241,5 +244,52 @@ TEST(RandomBytes, ComeFromTheSystemSource) {
   EXPECT_NE(a, b);
 }
 
+// The durable write itself: the mode is the one asked for, also when the file was there with
+// another (a temporary file left by an interrupted save) and whatever the umask; a new-only write
+// never touches a file that is there; each failure comes back as an error.
+TEST(DurableWrite, ModeContentAndErrors) {
+  TempDir dir;
+  auto& p = system();
+  const auto mode = [](const fs::path& f) { return fs::status(f).permissions() & fs::perms::all; };
+  const auto file = dir.path() / "settings.json.tmp";
+  const mode_t before = ::umask(0);
+  EXPECT_TRUE(p.writeFileDurable(file, "one", fs::perms(0600)));
+  ::umask(before);
+  EXPECT_EQ(mode(file), fs::perms(0600));
+  fs::permissions(file, fs::perms(0666));
+  EXPECT_TRUE(p.writeFileDurable(file, "two", fs::perms(0600)));
+  EXPECT_EQ(readFile(file), "two");
+  EXPECT_EQ(mode(file), fs::perms(0600));
+
+  const auto fresh = dir.path() / "backup.json";
+  EXPECT_TRUE(p.writeNewFile(fresh, "new", fs::perms(0600)));
+  EXPECT_EQ(mode(fresh), fs::perms(0600));
+  EXPECT_FALSE(p.writeNewFile(fresh, "again", fs::perms(0600)));
+  EXPECT_EQ(readFile(fresh), "new");
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "link");
+  EXPECT_FALSE(p.writeNewFile(dir.path() / "link", "x", fs::perms(0600)));
+  EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
+
+  EXPECT_FALSE(p.writeFileDurable(dir.path() / "missing" / "f", "x", fs::perms(0600)));
+  fs::create_directory(dir.path() / "folder");
+  EXPECT_FALSE(p.writeFileDurable(dir.path() / "folder", "x", fs::perms(0600)));
+}
+
+// In a child of its own: a write past a file size limit of 4 bytes fails with the write's error.
+bool writePastTheSizeLimitFails(const fs::path& file) {
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = 4;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  const auto st = system().writeFileDurable(file, "more than four bytes", fs::perms(0600));
+  return !st && st.error().text.starts_with("write ");
+}
+
+// A write that fails half way is an error, not a short file taken for whole.
+TEST(DurableWrite, FailedWriteIsAnError) {
+  TempDir dir;
+  EXPECT_EXIT(std::_Exit(writePastTheSizeLimitFails(dir.path() / "big") ? 0 : 1),
+              ::testing::ExitedWithCode(0), "");
+}
 }  // namespace
 }  // namespace korvalen::shell

@@ -61,7 +61,15 @@ Status FakePlatform::writeFileDurable(const fs::path& file, std::string_view byt
   if (!out) return std::unexpected(Error{"cannot write " + file.string()});
   std::error_code ec;
   fs::permissions(file, mode, ec);
+  if (afterWrite) afterWrite(file);
   return {};
+}
+
+Status FakePlatform::writeNewFile(const fs::path& file, std::string_view bytes,
+                                  fs::perms mode) const {
+  if (failWrites) return std::unexpected(Error{"disk full"});
+  // The real one creates exclusively; here the real one is used for that step.
+  return shell::system().writeNewFile(file, bytes, mode);
 }
 
 bool FakePlatform::startDetached(const std::vector<std::string>& argv) const {

@@ -45,6 +45,9 @@ class FakePlatform : public shell::Platform {
   bool autostartEntry = false;
   bool failAutostart = false;
   bool failWrites = false;
+  bool failLinks = false;  // as on a file system without hard links
+  // Runs after each successful write, with the file written (a test can spoil what comes next).
+  std::function<void(const fs::path&)> afterWrite;
   // Runs for each message box (the box "stays open" until it returns).
   std::function<void(const std::string&)> onMessageBox;
   // Runs after each detached start is recorded: a test can play the started window's part.
@@ -67,6 +70,11 @@ class FakePlatform : public shell::Platform {
   Status randomBytes(std::span<unsigned char> out) const override;
   Status writeFileDurable(const fs::path& file, std::string_view bytes,
                           fs::perms mode) const override;
+  Status writeNewFile(const fs::path& file, std::string_view bytes, fs::perms mode) const override;
+  Status linkFile(const fs::path& from, const fs::path& to) const override {
+    if (failLinks) return std::unexpected(Error{"no links"});
+    return shell::Platform::linkFile(from, to);
+  }
   void syncFolder(const fs::path&) const override {}
   std::optional<fs::path> browserPath() const override { return browser; }
   bool startDetached(const std::vector<std::string>& argv) const override;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "calendar/arithmetic.hpp"
+#include "events/events.hpp"
+#include "events/reminders.hpp"
 #include "support/web_fixture.hpp"
 
 namespace korvalen {
@@ -94,5 +98,45 @@ TEST_F(WebFixture, WindowsOfSixtyOneAndFourHundredDays) {
                                                                "year", "heb", "next"}));
 }
 
+// Stored dates outside the calendar's range (they can only come from the file) are listed for
+// fixing and never computed: no next date, no event, no reminder, no printed line. The valid
+// record beside them is drawn exactly as it would be alone.
+TEST_F(WebFixture, StoredDatesOutOfRangeAreListedForFixingAndNeverComputed) {
+  constexpr auto max = std::numeric_limits<std::int64_t>::max();
+  constexpr auto min = std::numeric_limits<std::int64_t>::min();
+  const Person good = samplePerson("00000000000000a0", "טוב", "other", 13, 12, 5770);  // in 3 days
+  Settings s = defaultSettings();
+  s.Accepted = true;
+  s.Hour = 0;
+  s.People = std::vector<Person>{good};
+  makeEngine(s);
+  const std::string alone = dumpCompact(callJson("/api/state"));
+  for (const Person& bad : {samplePerson("00000000000000a1", "חודש", "yahrzeit", 1, max, 5780),
+                            samplePerson("00000000000000a2", "יום", "yahrzeit", max, 7, 5780),
+                            samplePerson("00000000000000a3", "שנה", "birthday", 1, 7, min),
+                            samplePerson("00000000000000a4", "ל' טבת", "other", 30, 10, 5785),
+                            samplePerson("00000000000000a5", "אדר ב'", "other", 1, 13, 5785),
+                            samplePerson("00000000000000a6", "שנה 3499", "other", 1, 7, 3499)}) {
+    s.People = std::vector<Person>{bad, good};
+    makeEngine(s);
+    const Json state = callJson("/api/state");
+    const Json& view = state["people"][0];
+    EXPECT_EQ(view["needsFix"], true) << bad.Name;
+    EXPECT_EQ(view["heb"], "התאריך לא תקין");
+    EXPECT_TRUE(view["next"].is_null());
+    EXPECT_EQ(view["month"], bad.Month);
+    // Everything else is what the valid record alone gives.
+    Json rest = state;
+    rest["people"].erase(0);
+    EXPECT_EQ(dumpCompact(rest), alone) << bad.Name;
+
+    EXPECT_EQ(inYear(peopleOf(s), 5786, engine->today(), std::nullopt).size(), 1u);
+    check(*engine);  // the reminder check: only the valid record is due
+    for (const auto& [key, mark] : engine->settings()->Notified) {
+      EXPECT_TRUE(key.starts_with("00000000000000a0:")) << key;
+    }
+    EXPECT_FALSE(engine->settings()->Notified.empty());
+  }
+}
 }  // namespace
 }  // namespace korvalen
