@@ -19,13 +19,32 @@ std::string settingsBytes(const Settings& s) {
   return dumpIndented(toJson(s));
 }
 
+namespace {
+
+// The whole file in one read where its size is known (a regular file), else streamed.
+std::string readAll(std::ifstream& in) {
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size < 0 || !in) {
+    in.clear();
+    in.seekg(0, std::ios::beg);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.read(bytes.data(), size);
+  bytes.resize(static_cast<std::size_t>(in.gcount()));  // shorter if it shrank meanwhile
+  return bytes;
+}
+
+}  // namespace
+
 Settings loadSettings(const shell::Platform& p) {
   Settings result = defaultSettings();
   try {
     std::ifstream in(settingsPath(p), std::ios::binary);
     if (in) {
-      const std::string bytes((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
+      const std::string bytes = readAll(in);
       if (auto j = parseFirst(bytes, std::numeric_limits<std::int64_t>::max()); j) {
         // A usable file is taken whole: no default is mixed into it.
         Settings parsed;
