@@ -109,6 +109,7 @@ run() {
   if [ "$1" = korvalen ]; then pids=$pid; else pids=$(nginxPids); fi
   before=$(ticks $pids)
   out=$(wrk -t$((conns < 2 ? 1 : 2)) -c"$conns" -d"$duration" ${script:+-s "$script"} "$url")
+  grep -E "Non-2xx|Socket errors" <<<"$out" | sed "s/^/  $1: /" >&2 || true
   after=$(ticks $pids)
   rps=$(awk '/^Requests\/sec/ {print $2}' <<<"$out")
   reqs=$(awk '/requests in/ {print $1}' <<<"$out")
