@@ -30,14 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform.setLocal(2025, 3, 10, 12);
   Settings loaded = loadSettings(platform);
 
-  (void)web::buildState(loaded, platform.now().localDay(), false, "folder");
+  (void)web::stateBytes(loaded, {platform.now().localDay(), false, "folder", std::nullopt});
   Engine engine(
       std::move(loaded), [&] { return platform.now(); }, [](const std::vector<Event>&, bool) {},
       [](const Settings& s) -> Status {
         (void)settingsBytes(s);
         return {};
       });
-  (void)web::state(engine, platform);
+  (void)web::stateBytes(*engine.settings(), web::stateInputs(engine, platform));
   check(engine);
   platform.setLocal(2025, 3, 10, 23, 59);
   (void)due(*engine.settings(), engine.today(), engine.now());

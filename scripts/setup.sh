@@ -13,6 +13,7 @@ packages=(
   xdg-utils                                   # opening files and folders
   libayatana-appindicator3-1                  # the tray icon (loaded at run time)
   faketime poppler-utils unzip python3        # tests: fixed clock, PDF text, ZIP check
+  nginx-light wrk                             # scripts/load.sh: the peer and the load
   librsvg2-bin webp                           # scripts/make-images.sh
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev   # Korvalen.exe (windows-build.sh)
   wine wine64 xvfb xauth xdotool fonts-dejavu-core         # its tests under Wine

@@ -13,7 +13,7 @@ ninja -C "$build" -j2 korvalen_web_tests
 
 run() {
   TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
-    timeout --kill-after=5 100 "$@" "$build/tests/korvalen_web_tests" --gtest_filter='Stress.*'
+    timeout --kill-after=5 100 "$@" "$build/tests/korvalen_web_tests" --gtest_filter='Stress*.*'
 }
 # ThreadSanitizer of GCC 12 cannot map its shadow memory under the wide address randomisation of
 # newer kernels; the run then goes without randomisation.

@@ -4,17 +4,28 @@
 
 namespace korvalen {
 
+Anniversary anniversaryOf(const Person& person) {
+  return {person.Year, person.Month, person.Day, kindCode(person.Kind),
+          person.Adar == "adar2" ? AdarChoice::adar2 : AdarChoice::adar1};
+}
+
+std::int64_t occurrence(std::int64_t y, const Anniversary& a) {
+  if (a.kind == KindCode::yahrzeit) return yahrzeitIn(a.year, a.month, a.day, y, a.adar);
+  return birthdayIn(a.year, a.month, a.day, y);
+}
+
 std::int64_t occurrence(std::int64_t y, const Person& person) {
-  if (person.Kind == "yahrzeit") {
-    const std::string_view pref = person.Adar.empty() ? "adar1" : std::string_view(person.Adar);
-    return yahrzeitIn(person.Year, person.Month, person.Day, y, pref);
-  }
-  return birthdayIn(person.Year, person.Month, person.Day, y);
+  return occurrence(y, anniversaryOf(person));
+}
+
+std::int64_t yahrzeitIn(std::int64_t dy, std::int64_t dm, std::int64_t dd, std::int64_t y,
+                        std::string_view pref) {
+  return yahrzeitIn(dy, dm, dd, y, pref == "adar2" ? AdarChoice::adar2 : AdarChoice::adar1);
 }
 
 // The first case that applies decides.
 std::int64_t yahrzeitIn(std::int64_t dy, std::int64_t dm, std::int64_t dd, std::int64_t y,
-                        std::string_view pref) {
+                        AdarChoice pref) {
   dy = calendarYear(dy);  // its next year is asked for
   // 30 Cheshvan or 30 Kislev follow the first anniversary: when the year after the death had no
   // such 30th, every anniversary is the last day of that month.
@@ -25,7 +36,7 @@ std::int64_t yahrzeitIn(std::int64_t dy, std::int64_t dm, std::int64_t dd, std::
   // 30 Adar I in a common year, which has no 30 Adar: 30 Shevat.
   if (dm == 12 && dd == 30 && !isLeap(y)) return fixed(y, 11, 30);
   // Adar of a common year, in a leap year, by the user's choice: Adar II.
-  if (dm == 12 && !isLeap(dy) && isLeap(y) && pref == "adar2") return fixed(y, 13, dd);
+  if (dm == 12 && !isLeap(dy) && isLeap(y) && pref == AdarChoice::adar2) return fixed(y, 13, dd);
   // The same day of the same month number, running on where the month is shorter.
   return fixed(y, dm, dd);
 }

@@ -6,15 +6,33 @@
 #include <cstdint>
 #include <string_view>
 
+#include "calendar/kinds.hpp"
 #include "core/records.hpp"
 
 namespace korvalen {
 
-// The day of person's date in Hebrew year y, by the rule of its kind. An empty Adar preference
-// counts as "adar1".
+// The Adar of a leap year in which a yahrzeit of Adar of a common year falls.
+enum class AdarChoice : std::uint8_t { adar1, adar2 };
+
+// A stored date with its kind and Adar choice read once from their texts, for the rules that run
+// for many years of the same record.
+struct Anniversary {
+  std::int64_t year = 0;
+  std::int64_t month = 0;
+  std::int64_t day = 0;
+  KindCode kind = KindCode::unknown;
+  AdarChoice adar = AdarChoice::adar1;  // only "adar2" chooses Adar II; empty counts as "adar1"
+};
+
+Anniversary anniversaryOf(const Person& person);
+
+// The day of the stored date in Hebrew year y, by the rule of its kind.
+std::int64_t occurrence(std::int64_t y, const Anniversary& a);
 std::int64_t occurrence(std::int64_t y, const Person& person);
 
 // Death on (dy, dm, dd); pref is the Adar preference, of which only "adar2" changes anything.
+std::int64_t yahrzeitIn(std::int64_t dy, std::int64_t dm, std::int64_t dd, std::int64_t y,
+                        AdarChoice pref);
 std::int64_t yahrzeitIn(std::int64_t dy, std::int64_t dm, std::int64_t dd, std::int64_t y,
                         std::string_view pref);
 

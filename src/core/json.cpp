@@ -7,86 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/json_writer.hpp"
+
 namespace korvalen {
 namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when the bytes there are not one.
-std::size_t utf8Length(std::string_view s, std::size_t i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  if (c < 0x80) return 1;
-  std::size_t n;
-  char32_t min;
-  char32_t cp;
-  if ((c & 0xE0) == 0xC0) {
-    n = 2, min = 0x80, cp = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    n = 3, min = 0x800, cp = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    n = 4, min = 0x10000, cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
-
-void writeString(std::string& out, std::string_view s) {
-  static constexpr char hex[] = "0123456789abcdef";
-  out += '"';
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t n = utf8Length(s, i);
-    if (n == 0) {
-      out += "\ufffd";  // a byte that is no UTF-8 is replaced, never passed on
-      ++i;
-      continue;
-    }
-    if (n == 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-        (static_cast<unsigned char>(s[i + 2]) == 0xA8 ||
-         static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
-      out += static_cast<unsigned char>(s[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-    } else if (n > 1) {
-      out.append(s.substr(i, n));
-    } else {
-      switch (c) {
-        case '"':
-          out += "\\\"";
-          break;
-        case '\\':
-          out += "\\\\";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        case '<':
-        case '>':
-        case '&':
-        default:
-          if (c < 0x20 || c == '<' || c == '>' || c == '&') {
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-          } else {
-            out += static_cast<char>(c);
-          }
-      }
-    }
-    i += n;
-  }
-  out += '"';
-}
 
 void write(std::string& out, const Json& j, int indent, int depth) {
   const auto newline = [&](int d) {
@@ -106,7 +30,7 @@ void write(std::string& out, const Json& j, int indent, int depth) {
         if (!first) out += ',';
         first = false;
         newline(depth + 1);
-        writeString(out, k);
+        appendJsonString(out, k);
         out += indent ? ": " : ":";
         write(out, v, indent, depth + 1);
       }
@@ -132,7 +56,7 @@ void write(std::string& out, const Json& j, int indent, int depth) {
       return;
     }
     case Json::value_t::string:
-      writeString(out, j.get_ref<const std::string&>());
+      appendJsonString(out, j.get_ref<const std::string&>());
       return;
     case Json::value_t::discarded:
       out += "null";
@@ -411,6 +335,19 @@ Json toJson(const Person& p) {
   if (!p.Adar.empty()) j["adar"] = p.Adar;
   if (!p.Note.empty()) j["note"] = p.Note;
   return j;
+}
+
+void writeMembers(JsonWriter& w, const Person& p) {
+  w.key("id").string(p.ID);
+  w.key("name").string(p.Name);
+  w.key("kind").string(p.Kind);
+  w.key("day").integer(p.Day);
+  w.key("month").integer(p.Month);
+  w.key("year").integer(p.Year);
+  if (!p.Greg.empty()) w.key("greg").string(p.Greg);
+  if (p.Sunset) w.key("sunset").boolean(true);
+  if (!p.Adar.empty()) w.key("adar").string(p.Adar);
+  if (!p.Note.empty()) w.key("note").string(p.Note);
 }
 
 Json toJson(const std::optional<std::vector<Person>>& people) {

@@ -61,8 +61,13 @@ Status readString(const Json& j, std::string& out);
 Status readInt(const Json& j, std::int64_t& out);
 Status readBool(const Json& j, bool& out);
 
+class JsonWriter;
+
 // Records.
 Json toJson(const Person& p);
+// The members of toJson(p), in the same order, written straight (without the braces, so that a
+// view of the record can add its own).
+void writeMembers(JsonWriter& w, const Person& p);
 Json toJson(const Settings& s);
 Json toJson(const std::optional<std::vector<Person>>& people);  // absent -> null
 Status fromJson(const Json& j, Person& p);

@@ -28,10 +28,20 @@ SettingsRead readSettingsFile(const fs::path& file) {
     r.kind = SettingsRead::unusable;
     std::ifstream in(file, std::ios::binary);
     if (!in) return r;
-    // Read in pieces up to one byte beyond the limit, which tells a file that is too large.
+    // One read where the size is known (a regular file), else in pieces; either way up to one
+    // byte beyond the limit, which tells a file that is too large.
     std::string bytes;
+    std::error_code sizeError;
+    const auto size = fs::file_size(file, sizeError);
+    if (!sizeError && size > maxSettingsBytes) return r;
+    if (!sizeError) {
+      bytes.resize(static_cast<std::size_t>(size) + 1);
+      in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      bytes.resize(static_cast<std::size_t>(in.gcount()));  // shorter if it shrank meanwhile
+      if (in.gcount() > static_cast<std::streamsize>(size)) in.clear();
+    }
     char piece[65536];
-    while (bytes.size() <= maxSettingsBytes && in) {
+    while (bytes.size() <= maxSettingsBytes && in && sizeError) {
       in.read(piece, sizeof piece);
       bytes.append(piece, static_cast<std::size_t>(in.gcount()));
     }

@@ -11,10 +11,23 @@
 #include <string_view>
 #include <vector>
 
+#include "calendar/hdate.hpp"
 #include "core/records.hpp"
 #include "events/event.hpp"
 
 namespace korvalen {
+
+// The texts of an event that depend on its day alone, and the Hebrew date they come from.
+struct DayTexts {
+  HDate date;
+  std::string Heb;
+  std::string HebShort;
+  std::string Month;
+  std::string Greg;
+  std::string Weekday;
+  std::string Eve;
+};
+DayTexts dayTexts(std::int64_t rd);
 
 // The event of person on day number rd, with DaysLeft = rd − ref.
 Event eventOf(std::int64_t rd, std::int64_t ref, const Person& person);
@@ -28,6 +41,15 @@ std::string years(std::int64_t n, std::string_view singular, std::string_view pl
 // Every occurrence with from ≤ day < from + span, at most one per person and Hebrew year and
 // never in or before the stored year; sorted.
 std::vector<Event> upcoming(std::span<const Person> people, std::int64_t from, std::int64_t span);
+
+// The same occurrences, in the same order, as day numbers and places in people: what upcoming
+// makes its events from.
+struct Occurrence {
+  std::int64_t rd;
+  std::size_t person;
+};
+std::vector<Occurrence> occurrences(std::span<const Person> people, std::int64_t from,
+                                    std::int64_t span);
 
 // The occurrence in Hebrew year y of every person stored before y whose kind is in kinds (no set:
 // every kind; an empty set: none), with DaysLeft counted from today; sorted.

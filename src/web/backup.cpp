@@ -102,9 +102,7 @@ Status importBackup(Response& res, const Request& req, const Services& s) {
       });
       !st)
     return st;
-  Json j = state(s.engine, s.platform);
-  j["added"] = added;
-  reply(res, sortedKeys(j));
+  replyJson(res, withAdded(*state(*s.states, s.engine, s.platform), added));
   return {};
 }
 

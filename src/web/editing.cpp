@@ -55,7 +55,7 @@ Status savePerson(Response& res, const Request& req, const Services& s) {
       });
       !st)
     return st;
-  reply(res, state(s.engine, s.platform));
+  replyState(res, s);
   return {};
 }
 
@@ -71,7 +71,7 @@ Status deletePerson(Response& res, const Request& req, const Services& s) {
       });
       !st)
     return st;
-  reply(res, state(s.engine, s.platform));
+  replyState(res, s);
   return {};
 }
 
@@ -101,7 +101,7 @@ Status saveSettingsCall(Response& res, const Request& req, const Services& s) {
     return st;
   if (!shell::setAutostart(s.platform, autostart))
     return fail("לא הצלחנו לשנות את ההפעלה עם Windows");
-  reply(res, state(s.engine, s.platform));
+  replyState(res, s);
   return {};
 }
 
@@ -119,7 +119,7 @@ Status accept(Response& res, const Request& req, const Services& s) {
       !st)
     return st;
   (void)shell::setAutostart(s.platform, autostart);  // the acceptance stands either way
-  reply(res, state(s.engine, s.platform));
+  replyState(res, s);
   return {};
 }
 

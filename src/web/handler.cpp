@@ -104,6 +104,12 @@ void reply(Response& res, const Json& value) {
   res.body = dumpCompact(value);
 }
 
+void replyJson(Response& res, std::string_view json) {
+  res.status = 200;
+  res.setHeader("Content-Type", "application/json");
+  res.body.assign(json);
+}
+
 Status decode(const Request& req, std::int64_t limit,
               const std::function<Status(const Json&)>& read) {
   auto j = parseFirst(req.body, limit);

@@ -18,9 +18,13 @@ void addPageRoutes(Handler& h, const std::string& token) {
   h.route("/alert", [alertPage](Response& res, const Request&) { page(res, *alertPage, false); });
 }
 
+void replyState(Response& res, const Services& s) {
+  replyJson(res, *state(*s.states, s.engine, s.platform));
+}
+
 void addViewRoutes(Handler& h, const Services& s) {
   h.api("/api/state", [s](Response& res, const Request&) -> Status {
-    reply(res, state(s.engine, s.platform));
+    replyState(res, s);
     return {};
   });
   h.api(

@@ -1,12 +1,14 @@
 #pragma once
 // Builds the service's handler: the pages and every call of the programming interface.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/engine.hpp"
 #include "events/notices.hpp"
 #include "shell/platform.hpp"
 #include "web/handler.hpp"
+#include "web/state_cache.hpp"
 
 namespace korvalen::web {
 
@@ -15,7 +17,12 @@ struct Services {
   const shell::Platform& platform;
   Notices& notices;
   std::function<void()> exit;  // ends the program; does not return
+  // The state's bytes, shared by every route of one handler.
+  std::shared_ptr<StateCache> states = std::make_shared<StateCache>();
 };
+
+// Answers with the state of the engine now.
+void replyState(Response& res, const Services& s);
 
 // Route groups, each registering its paths.
 void addPageRoutes(Handler& h, const std::string& token);

@@ -1,77 +1,190 @@
 #include "web/state.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <span>
+#include <vector>
 
 #include "calendar/arithmetic.hpp"
 #include "calendar/check.hpp"
 #include "calendar/texts.hpp"
-#include "events/event_json.hpp"
+#include "core/json.hpp"
+#include "core/json_writer.hpp"
 #include "events/events.hpp"
 #include "print/output_names.hpp"
 
 namespace korvalen::web {
+namespace {
 
-Json personView(const Person& p, std::int64_t today) {
-  Json j = toJson(p);
-  if (!inStoredRange(p)) {
-    // Kept as stored and never computed; the list offers it for correcting.
-    j["heb"] = "התאריך לא תקין";
-    j["next"] = nullptr;
-    j["needsFix"] = true;
-    return j;
+// The longest window of the state: each person's next event.
+constexpr std::int64_t nextSpan = 400;
+constexpr std::int64_t soonSpan = 61;
+constexpr std::int64_t noDay = std::numeric_limits<std::int64_t>::min();
+
+// The members of an event that depend on its day alone, written once per day of the window:
+// 2,000 people share a few hundred days.
+class DayMembers {
+ public:
+  explicit DayMembers(std::int64_t from) : from_(from), days_(nextSpan) {}
+
+  struct Day {
+    std::int64_t year = 0;  // the Hebrew year, for the event's count of years
+    std::string json;       // from "heb" to "eve", each member after its comma
+  };
+
+  const Day& at(std::int64_t rd) {
+    Day& d = days_.at(static_cast<std::size_t>(rd - from_));
+    if (d.json.empty()) {
+      const DayTexts t = dayTexts(rd);
+      d.year = t.date.year;
+      JsonWriter w(d.json, 400);
+      w.beginObject();  // opened only to place the commas; cut off below
+      w.key("heb").string(t.Heb);
+      w.key("hebShort").string(t.HebShort);
+      w.key("month").string(t.Month);
+      w.key("greg").string(t.Greg);
+      w.key("weekday").string(t.Weekday);
+      w.key("eve").string(t.Eve);
+      w.finish();
+      d.json.front() = ',';
+    }
+    return d;
   }
-  j["heb"] = HDate{p.Year, p.Month, p.Day}.String();
-  const auto next = upcoming(std::span<const Person>(&p, 1), today, 400);
-  j["next"] = next.empty() ? Json(nullptr) : toJson(next.front());
-  return j;
+
+ private:
+  std::int64_t from_;
+  std::vector<Day> days_;
+};
+
+// The event of p on rd, as toJson(eventOf(rd, today, p)) writes it.
+void writeEvent(JsonWriter& w, std::int64_t rd, std::int64_t today, const Person& p,
+                DayMembers& days) {
+  const DayMembers::Day& day = days.at(rd);
+  const std::int64_t n = day.year - p.Year;
+  w.beginObject();
+  w.key("id").string(p.ID);
+  w.key("name").string(p.Name);
+  w.key("kind").string(p.Kind);
+  w.key("what").string(describe(n, p));
+  w.key("note").string(p.Note);
+  w.key("rd").integer(rd);
+  w.members(day.json);
+  w.key("daysLeft").integer(rd - today);
+  w.key("years").integer(n);
+  w.endObject();
 }
 
-Json buildState(const Settings& s, std::int64_t today, bool autostart, const std::string& folder,
-                const std::string& notice) {
+// Room for the written state, so that it is mostly written into one allocation: a person's view
+// with its next event and an event of "upcoming" take about 450 and 400 bytes besides the stored
+// texts, which a view holds twice (in the record and in its event).
+std::size_t estimate(std::span<const Person> people, std::span<const Occurrence> soon,
+                     const StateInputs& in) {
+  const auto texts = [](const Person& p) {
+    return p.ID.size() + p.Name.size() + p.Kind.size() + p.Note.size();
+  };
+  std::size_t n = 1024 + 2 * in.folder.size() + (in.notice ? 2 * in.notice->size() : 0);
+  for (const Person& p : people) n += 500 + 2 * texts(p) + p.Greg.size() + p.Adar.size();
+  for (const Occurrence& o : soon) n += 450 + texts(people[o.person]);
+  return n;
+}
+
+}  // namespace
+
+StateInputs stateInputs(const Engine& engine, const shell::Platform& platform) {
+  StateInputs in;
+  in.today = engine.today();
+  in.autostart = platform.autostartOn();
+  in.folder = pathText(outputDir(platform));
+  if (auto notice = engine.notice(); !notice.empty()) in.notice = std::move(notice);
+  return in;
+}
+
+std::string stateBytes(const Settings& s, const StateInputs& in) {
   const auto people = peopleOf(s);
+  const std::int64_t today = in.today;
   const HDate h = toHebrew(today);
+  // Every occurrence of the longer window, in list order. A person's next event is its first
+  // one there (the first event of its own list), and the shorter window is the front of it (a
+  // stable order keeps the same order in any part of the list).
+  const std::vector<Occurrence> all = occurrences(people, today, nextSpan);
+  std::vector<std::int64_t> next(people.size(), noDay);
+  for (const Occurrence& o : all)
+    if (next[o.person] == noDay) next[o.person] = o.rd;
+  const auto soon = std::span(all).first(static_cast<std::size_t>(
+      std::ranges::find_if(all, [&](const Occurrence& o) { return o.rd >= today + soonSpan; }) -
+      all.begin()));
+  DayMembers days(today);
 
-  Json views = Json::array();
-  for (const auto& p : people) views.push_back(personView(p, today));
-  Json soon = Json::array();
-  for (const auto& e : upcoming(people, today, 61)) soon.push_back(toJson(e));
-  Json days = Json::array();
+  std::string out;
+  JsonWriter w(out, estimate(people, soon, in));
+  w.beginObject();  // keys in lexical order
+  w.key("accepted").boolean(s.Accepted);
+  w.key("autostart").boolean(in.autostart);
+  w.key("days").beginArray();
   if (s.Days)
-    for (auto d : *s.Days) days.push_back(d);
+    for (auto d : *s.Days) w.integer(d);
+  w.endArray();
+  w.key("folder").string(in.folder);
+  w.key("hour").integer(s.Hour);
+  if (in.notice) w.key("notice").string(*in.notice);
 
-  Json todayObj = Json::object();  // keys in lexical order
-  todayObj["greg"] = gregorian(today);
-  todayObj["heb"] = h.String();
-  todayObj["weekday"] = std::string(weekdayName(today));
-  todayObj["year"] = h.year;
-
-  Json years = Json::array();
-  for (std::int64_t y : {h.year, h.year + 1}) {
-    Json year = Json::object();
-    year["name"] = gematria(y);
-    year["y"] = y;
-    years.push_back(std::move(year));
+  // Each person as the page sees it: the record's own keys, its Hebrew date and its next event.
+  w.key("people").beginArray();
+  for (const Person& p : people) {
+    w.beginObject();
+    writeMembers(w, p);
+    if (!inStoredRange(p)) {
+      // Kept as stored and never computed; the list offers it for correcting.
+      w.key("heb").string("התאריך לא תקין");
+      w.key("next").null();
+      w.key("needsFix").boolean(true);
+      w.endObject();
+      continue;
+    }
+    w.key("heb").string(HDate{p.Year, p.Month, p.Day}.String());
+    w.key("next");
+    if (const std::int64_t rd = next[static_cast<std::size_t>(&p - people.data())]; rd != noDay) {
+      writeEvent(w, rd, today, p, days);
+    } else {
+      w.null();
+    }
+    w.endObject();
   }
+  w.endArray();
 
-  // Built as a map: keys in lexical order.
-  Json j = Json::object();
-  j["accepted"] = s.Accepted;
-  j["autostart"] = autostart;
-  j["days"] = std::move(days);
-  j["folder"] = folder;
-  j["hour"] = s.Hour;
-  if (!notice.empty()) j["notice"] = notice;
-  j["people"] = std::move(views);
-  j["today"] = std::move(todayObj);
-  j["upcoming"] = std::move(soon);
-  j["years"] = std::move(years);
-  return j;
+  w.key("today").beginObject();
+  w.key("greg").string(gregorian(today));
+  w.key("heb").string(h.String());
+  w.key("weekday").string(weekdayName(today));
+  w.key("year").integer(h.year);
+  w.endObject();
+
+  w.key("upcoming").beginArray();
+  for (const Occurrence& o : soon) writeEvent(w, o.rd, today, people[o.person], days);
+  w.endArray();
+
+  w.key("years").beginArray();
+  for (std::int64_t y : {h.year, h.year + 1}) {
+    w.beginObject().key("name").string(gematria(y)).key("y").integer(y).endObject();
+  }
+  w.endArray();
+  w.endObject();
+  w.raw("\n");
+  w.finish();
+  return out;
 }
 
-Json state(const Engine& engine, const shell::Platform& platform) {
-  const auto snapshot = engine.settings();
-  return buildState(*snapshot, engine.today(), platform.autostartOn(),
-                    pathText(outputDir(platform)), engine.notice());
+std::string withAdded(std::string_view state, std::int64_t added) {
+  // "accepted" comes first and holds a boolean, so the first comma ends it.
+  const std::size_t at = state.find(',') + 1;
+  std::string out;
+  out.reserve(state.size() + 32);
+  out.append(state.substr(0, at));
+  out += "\"added\":";
+  out += std::to_string(added);
+  out += ',';
+  out.append(state.substr(at));
+  return out;
 }
 
 }  // namespace korvalen::web

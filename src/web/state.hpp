@@ -1,21 +1,33 @@
 #pragma once
-// The state: the one object from which the main page draws everything, built anew for every
-// request from a snapshot of the settings and today's date.
+// The state: the one object from which the main page draws everything. Its reply bytes are
+// written straight from a snapshot of the settings and the inputs read for the reply (today,
+// the autostart entry, the output folder); web/state_cache.hpp keeps them while nothing changed.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "core/engine.hpp"
-#include "core/json.hpp"
 #include "shell/platform.hpp"
 
 namespace korvalen::web {
 
-// A stored person as the page sees it: its record, its Hebrew date text and its next event.
-Json personView(const Person& p, std::int64_t today);
+// Everything the state shows besides the committed settings.
+struct StateInputs {
+  std::int64_t today = 0;             // day number of the local civil date
+  bool autostart = false;             // whether the autostart entry exists at this moment
+  std::string folder;                 // the output folder as text
+  std::optional<std::string> notice;  // written only when present, between "hour" and "people"
+  bool operator==(const StateInputs&) const = default;
+};
 
-// The state for a snapshot on a given day; autostart and folder are read by the caller.
-// The notice about the settings file found at start is written only when there is one.
-Json buildState(const Settings& s, std::int64_t today, bool autostart, const std::string& folder,
-                const std::string& notice = {});
+// The inputs at this moment: today from the engine's clock, the entry and the folder asked afresh.
+StateInputs stateInputs(const Engine& engine, const shell::Platform& platform);
 
-// The state of the engine now.
-Json state(const Engine& engine, const shell::Platform& platform);
+// The reply bytes of the state: compact JSON, keys in lexical order, one trailing line feed.
+std::string stateBytes(const Settings& s, const StateInputs& in);
+
+// The state's bytes with "added" (the import's count) in its place after "accepted".
+std::string withAdded(std::string_view state, std::int64_t added);
 
 }  // namespace korvalen::web

@@ -148,9 +148,8 @@ TEST_P(DamagedFile, IsNeverLostAndIsToldOnce) {
       loaded.settings, [&p] { return p.now(); }, [](const std::vector<Event>&, bool) {},
       saveAfterKeeping(p, loaded.unkept));
   engine.setNotice(loaded.notice);
-  const Json state =
-      web::buildState(*engine.settings(), engine.today(), false, "/out", engine.notice());
-  EXPECT_EQ(state.contains("notice"), c.notice);
+  const auto state = web::stateBytes(*engine.settings(), web::stateInputs(engine, p));
+  EXPECT_EQ(state.find("\"notice\":") != std::string::npos, c.notice);
 
   ASSERT_TRUE(engine.update([](Settings&) -> Status { return {}; }));
   if (c.from == From::file) {
