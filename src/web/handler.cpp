@@ -88,6 +88,7 @@ void textError(Response& res, int status, std::string_view message) {
   res.setHeader("Content-Type", "text/plain; charset=utf-8");
   res.setHeader("X-Content-Type-Options", "nosniff");
   res.body = std::string(message) + "\n";
+  res.shared.reset();
 }
 
 void page(Response& res, std::string_view text, bool framable) {
@@ -96,18 +97,31 @@ void page(Response& res, std::string_view text, bool framable) {
   res.setHeader("Cache-Control", "no-store");
   res.setHeader("X-Frame-Options", framable ? "SAMEORIGIN" : "DENY");
   res.body = std::string(text);
+  res.shared.reset();
+}
+
+void page(Response& res, std::shared_ptr<const std::string> text, bool framable) {
+  page(res, std::string_view(), framable);
+  res.shared = std::move(text);
 }
 
 void reply(Response& res, const Json& value) {
   res.status = 200;
   res.setHeader("Content-Type", "application/json");
   res.body = dumpCompact(value);
+  res.shared.reset();
 }
 
 void replyJson(Response& res, std::string_view json) {
   res.status = 200;
   res.setHeader("Content-Type", "application/json");
   res.body.assign(json);
+  res.shared.reset();
+}
+
+void replyJson(Response& res, std::shared_ptr<const std::string> json) {
+  replyJson(res, std::string_view());
+  res.shared = std::move(json);
 }
 
 Status decode(const Request& req, std::int64_t limit,

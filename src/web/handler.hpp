@@ -67,10 +67,13 @@ class Handler {
 void textError(Response& res, int status, std::string_view message);
 // A page with its caching and framing headers.
 void page(Response& res, std::string_view text, bool framable);
+void page(Response& res, std::shared_ptr<const std::string> text, bool framable);
 // A value as compact JSON with a trailing line feed.
 void reply(Response& res, const Json& value);
 // JSON already written in that form.
 void replyJson(Response& res, std::string_view json);
+// The same for bytes made once and shared: they are sent as they are, without a copy.
+void replyJson(Response& res, std::shared_ptr<const std::string> json);
 // Reads the first JSON value of the body within limit bytes and gives it to read; every failure
 // (empty, malformed, wrong types, unfinished within the limit) is the invalid-data error.
 Status decode(const Request& req, std::int64_t limit,

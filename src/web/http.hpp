@@ -1,5 +1,6 @@
 #pragma once
 // The web layer's own request and response, so that every route is tested without a socket.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,11 @@ struct Response {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  // A body made once and shared (a page, a cached state), sent without a copy; when set, it is
+  // the body and `body` is not used.
+  std::shared_ptr<const std::string> shared;
+
+  std::string_view bytes() const { return shared ? std::string_view(*shared) : body; }
 
   void setHeader(std::string name, std::string value);
   std::string header(std::string_view name) const;

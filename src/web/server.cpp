@@ -209,23 +209,47 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void answer(Response res, bool close) {
     phase_ = Phase::busy;
+    if (res.shared) {
+      // Bytes made once (a page, a cached state) go out as they are; the write holds them.
+      auto bytes = std::move(res.shared);
+      auto out = std::make_shared<http::response<http::span_body<const char>>>();
+      fillHead(*out, res, close);
+      if (request_.method == "HEAD") {
+        out->content_length(bytes->size());
+      } else {
+        out->body() = {bytes->data(), bytes->size()};
+        out->prepare_payload();
+      }
+      return write(std::move(out), std::move(bytes), close);
+    }
     auto out = std::make_shared<http::response<http::string_body>>();
-    out->version(11);
-    out->result(static_cast<unsigned>(res.status));
-    for (auto& [name, value] : res.headers) out->set(name, value);
-    if (!out->count(http::field::content_type))
-      out->set(http::field::content_type, "text/plain; charset=utf-8");
-    const std::size_t length = res.body.size();
+    fillHead(*out, res, close);
     if (request_.method == "HEAD") {
-      out->content_length(length);  // the length of what GET would give, and no body
+      out->content_length(res.body.size());  // the length of what GET would give, and no body
     } else {
       out->body() = std::move(res.body);
       out->prepare_payload();
     }
-    out->keep_alive(!close);
+    write(std::move(out), nullptr, close);
+  }
+
+  template <class Message>
+  static void fillHead(Message& out, const Response& res, bool close) {
+    out.version(11);
+    out.result(static_cast<unsigned>(res.status));
+    for (const auto& [name, value] : res.headers) out.set(name, value);
+    if (!out.count(http::field::content_type))
+      out.set(http::field::content_type, "text/plain; charset=utf-8");
+    out.keep_alive(!close);
+  }
+
+  template <class Message>
+  void write(std::shared_ptr<Message> out, std::shared_ptr<const std::string> hold, bool close) {
     stream_.expires_after(srv_.limits.writeDeadline);
-    http::async_write(stream_, *out,
-                      [self = shared_from_this(), out, close](beast::error_code ec, std::size_t) {
+    auto& message = *out;
+    http::async_write(stream_, message,
+                      [self = shared_from_this(), out = std::move(out), hold = std::move(hold),
+                       close](beast::error_code ec, std::size_t) {
                         if (ec) return;
                         if (close) return self->linger();
                         self->waitForRequest();

@@ -57,6 +57,8 @@ struct WebFixture : ::testing::Test {
     req.body = body;
     web::Response res;
     handler->serve(req, res);
+    // Shared bodies (pages, the cached state) read like any other here.
+    if (res.shared) res.body = std::string(*std::exchange(res.shared, nullptr));
     return res;
   }
 

@@ -30,9 +30,9 @@ TEST_P(Guard, AnswersAsTheTableSays) {
   req.body = c.body;
   web::Response res;
   handler->serve(req, res);
-  EXPECT_EQ(res.status, c.status) << c.name << ": " << res.body;
+  EXPECT_EQ(res.status, c.status) << c.name << ": " << res.bytes().substr(0, 200);
   if (!c.body_.empty()) {
-    EXPECT_EQ(res.body, c.body_) << c.name;
+    EXPECT_EQ(res.bytes(), c.body_) << c.name;
   }
   if (c.status >= 400) {
     EXPECT_EQ(res.header("Content-Type"), "text/plain; charset=utf-8") << c.name;
@@ -101,8 +101,8 @@ TEST_F(WebFixture, PageRepliesCarryExactlyTheirHeaders) {
     EXPECT_EQ(res.header("Cache-Control"), "no-store");
     EXPECT_EQ(res.header("X-Frame-Options"), "DENY");
     EXPECT_EQ(res.headers.size(), 3u);
-    EXPECT_EQ(res.body.find("__"), std::string::npos) << path << ": a placeholder left unfilled";
-    EXPECT_NE(res.body.find(token), std::string::npos);
+    EXPECT_EQ(res.bytes().find("__"), std::string::npos) << path << ": a placeholder left unfilled";
+    EXPECT_NE(res.bytes().find(token), std::string::npos);
   }
 }
 
@@ -110,8 +110,8 @@ TEST_F(WebFixture, MainPageCarriesTheFormsAnotherCopyReads) {
   web::Request req{.method = "GET", .path = "/", .headers = {{"Host", "127.0.0.1:47822"}}};
   web::Response res;
   handler->serve(req, res);
-  EXPECT_NE(res.body.find("var TOKEN = \"" + token + "\""), std::string::npos);
-  EXPECT_NE(res.body.find("גרסה 1.0.0"), std::string::npos);
+  EXPECT_NE(res.bytes().find("var TOKEN = \"" + token + "\""), std::string::npos);
+  EXPECT_NE(res.bytes().find("גרסה 1.0.0"), std::string::npos);
 }
 
 TEST_F(WebFixture, ReplyIsCompactJsonWithOneLineFeed) {
