@@ -15,6 +15,7 @@ struct Services {
   const shell::Platform& platform;
   Notices& notices;
   std::function<void()> exit;  // ends the program; does not return
+  std::string host = std::string(expectedHost);  // the Host that requests must name
 };
 
 // Route groups, each registering its paths.
