@@ -32,37 +32,51 @@ int start(const std::vector<std::string>& args, Startup& deps) {
       std::this_thread::sleep_for(d);
     }
   };
-  const auto openMain = [&platform] { shell::openApp(platform, mainURL, 1180, 860, true); };
+  const auto openMainOf = [&platform](int port) {
+    shell::openApp(platform, mainURL(port), 1180, 860, true);
+  };
 
   // 1. Only the exact first argument counts.
   const bool background = !args.empty() && args[0] == "--background";
 
-  // 2-5. The port is the lock: take it, or hand over to the copy that holds it.
-  auto server = deps.bind();
-  if (!server) {
-    const bool agreed = deps.replaceRunning ? deps.replaceRunning() : web::replaceRunning();
+  // 2-5. The port is the lock: take it, or hand over to this account's copy that holds it. A
+  // port held by another account's copy is left to it: each account has its own copy, on the
+  // next port of the range.
+  std::unique_ptr<web::Server> server;
+  int port = web::listenPort;
+  for (; port <= web::lastPort; ++port) {
+    server = deps.bind(port);
+    if (server) break;
+    if (deps.listenerOwner(port) == shell::Owner::other) continue;
+    web::Peer peer;
+    peer.port = port;
+    const bool agreed = deps.replaceRunning ? deps.replaceRunning(port) : web::replaceRunning(peer);
     if (!agreed) {
-      if (!background) openMain();
+      if (!background) openMainOf(port);
       return 0;
     }
     for (int attempt = 0; attempt < 40 && !server; ++attempt) {
       sleep(250ms);
-      server = deps.bind();
+      server = deps.bind(port);
     }
     if (!server) {
-      openMain();
+      openMainOf(port);
       return 0;
     }
     // The installed copy and the autostart entry move on to this version.
     if (platform.autostartOn()) (void)shell::setAutostart(platform, true);
+    break;
   }
+  if (!server) return 0;  // every port of the range is held by other accounts' copies
+  const auto openMain = [openMainOf, port] { openMainOf(port); };
 
   // 6-7. Settings and the engine. The reminder task shares them and never ends, so in the program
   // they live as long as the process; when a test's stand-in task ends, start frees them on return.
   // A file that cannot be used is kept before anything is saved over it; a stored date outside
   // the calendar's range stays stored but is never computed.
   StartSettings loaded = loadAtStart(platform, inStoredRange);
-  auto notices = std::make_shared<Notices>(platform);
+  const std::string host = web::hostFor(port);
+  auto notices = std::make_shared<Notices>(platform, std::chrono::seconds(15), host);
   auto engine = std::make_shared<Engine>(
       std::move(loaded.settings), [&platform] { return platform.now(); },
       [notices](const std::vector<Event>& events, bool test) { notices->showNotice(events, test); },
@@ -91,8 +105,8 @@ int start(const std::vector<std::string>& args, Startup& deps) {
   // 11. A fresh token and the handler.
   auto token = web::newToken(platform);
   if (!token) return 0;
-  auto handler =
-      web::handler({*engine, platform, *notices, [&platform] { exitProgram(platform); }}, *token);
+  auto handler = web::handler(
+      {*engine, platform, *notices, [&platform] { exitProgram(platform); }, host}, *token);
 
   // 12. Serve until the process ends.
   if (deps.serve) {

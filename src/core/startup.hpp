@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/engine.hpp"
+#include "shell/owner.hpp"
 #include "shell/platform.hpp"
 #include "web/handler.hpp"
 #include "web/server.hpp"
@@ -18,14 +19,23 @@ namespace korvalen {
 struct Startup {
   shell::Platform& platform;
   // Replaceable for tests; the defaults are the real ones.
-  std::function<std::unique_ptr<web::Server>()> bind = [] { return web::Server::bind(); };
-  std::function<bool()> replaceRunning;
+  std::function<std::unique_ptr<web::Server>(int port)> bind = [](int port) {
+    return web::Server::bind(port);
+  };
+  // Whose copy listens on a port that could not be taken.
+  std::function<shell::Owner(int port)> listenerOwner = [](int port) {
+    return shell::listenerOwner(static_cast<std::uint16_t>(port));
+  };
+  std::function<bool(int port)> replaceRunning;
   std::function<void(std::chrono::milliseconds)> sleep;
   std::function<void(Engine&)> startReminders;
   std::function<void(web::Server&, const web::Handler&)> serve;
 };
 
-inline constexpr const char* mainURL = "http://127.0.0.1:47822/";
+// The main page of the copy on a port.
+inline std::string mainURL(int port) {
+  return "http://" + web::hostFor(port) + "/";
+}
 
 // The program's entry with its arguments (without the program name); the exit code.
 int start(const std::vector<std::string>& args, Startup& deps);

@@ -66,7 +66,7 @@ void Notices::showNotice(const std::vector<Event>& events, bool test) {
     repeat = !lastWindow_.empty() && lastWindow_ == events;
   }
   if (!repeat) {
-    std::string url = "http://127.0.0.1:47822/alert";
+    std::string url = "http://" + host_ + "/alert";
     if (test) url += "?t=1";
     if (shell::openApp(platform_, url, 520, noticeHeight(events.size()), false)) {
       if (!test) {

@@ -37,8 +37,9 @@ int noticeHeight(std::size_t n);
 class Notices {
  public:
   explicit Notices(const shell::Platform& platform,
-                   std::chrono::milliseconds pageWait = std::chrono::seconds(15))
-      : platform_(platform), pageWait_(pageWait) {}
+                   std::chrono::milliseconds pageWait = std::chrono::seconds(15),
+                   std::string host = "127.0.0.1:47822")
+      : platform_(platform), pageWait_(pageWait), host_(std::move(host)) {}
 
   // Delivers a notice; returns when the page asked for its events or the box was closed.
   void showNotice(const std::vector<Event>& events, bool test);
@@ -48,6 +49,7 @@ class Notices {
  private:
   const shell::Platform& platform_;
   std::chrono::milliseconds pageWait_;
+  std::string host_;  // where this copy's service answers
   SignalQueue queue_;
   std::mutex mu_;
   // The events of the last real notice whose window was started; the same notice again (a failed

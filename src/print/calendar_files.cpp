@@ -42,8 +42,8 @@ std::string pdfFailureText() {
   return "לא הצלחנו ליצור PDF. אפשר להשתמש בכפתור ההדפסה ולבחור \"שמירה כ-PDF\".";
 }
 
-std::string printAddress(std::string_view token, const printReq& req) {
-  std::string address = "http://127.0.0.1:47822/print?k=" + std::string(token) +
+std::string printAddress(std::string_view key, const printReq& req, std::string_view host) {
+  std::string address = "http://" + std::string(host) + "/print?k=" + std::string(key) +
                         "&y=" + std::to_string(req.Year) + "&kinds=";
   for (std::size_t i = 0; i < req.Kinds.size(); ++i) {
     if (i > 0) address += ',';
@@ -53,8 +53,8 @@ std::string printAddress(std::string_view token, const printReq& req) {
 }
 
 Result<SavedFile> saveCalendar(const Engine& engine, const shell::Platform& platform,
-                               std::string_view token, const printReq& req, CalendarFormat format,
-                               std::chrono::milliseconds pdfLimit) try {
+                               std::string_view key, const printReq& req, CalendarFormat format,
+                               std::chrono::milliseconds pdfLimit, std::string_view host) try {
   const auto list = printList(engine, req.Year, req.Kinds);
   if (!list) return std::unexpected(list.error());
   if (list->Events.empty()) return fail("אין תאריכים להכניס ללוח");
@@ -81,7 +81,7 @@ Result<SavedFile> saveCalendar(const Engine& engine, const shell::Platform& plat
     return platform.writeNewFile(p, "", fs::perms(0600));
   });
   if (!path) return fail(pdfFailureText());
-  if (!makePDF(platform, printAddress(token, req), *path, pdfLimit)) {
+  if (!makePDF(platform, printAddress(key, req, host), *path, pdfLimit)) {
     fs::remove(*path, ec);
     return fail(pdfFailureText());
   }

@@ -23,14 +23,17 @@ Json toJson(const SavedFile& f);  // {"name", "path"}
 // The one message for every failure of the PDF export.
 std::string pdfFailureText();
 
-// The address of the print page that the PDF export prints: the token, the year and the kinds,
-// each kind percent-encoded so that no entry can add to or cut the query.
-std::string printAddress(std::string_view token, const printReq& req);
+// The address of the print page that the PDF export prints, on the host the service answers
+// as: the key, the year and the kinds, each kind percent-encoded so that no entry can add to or
+// cut the query.
+std::string printAddress(std::string_view key, const printReq& req,
+                         std::string_view host = "127.0.0.1:47822");
 
 // Builds the list, refuses an empty one, creates the output folder and writes the file under a
 // free name. Every error carries the sentence shown to the user.
 Result<SavedFile> saveCalendar(const Engine& engine, const shell::Platform& platform,
-                               std::string_view token, const printReq& req, CalendarFormat format,
-                               std::chrono::milliseconds pdfLimit = std::chrono::seconds(60));
+                               std::string_view key, const printReq& req, CalendarFormat format,
+                               std::chrono::milliseconds pdfLimit = std::chrono::seconds(60),
+                               std::string_view host = "127.0.0.1:47822");
 
 }  // namespace korvalen

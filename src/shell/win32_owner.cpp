@@ -1,6 +1,6 @@
-#include <winsock2.h>
-#include <windows.h>
 #include <iphlpapi.h>
+#include <windows.h>
+#include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <memory>
@@ -35,11 +35,13 @@ std::vector<unsigned char> tokenUser(HANDLE process) {
 Owner ownerOfProcess(DWORD pid) {
   if (pid == GetCurrentProcessId()) return Owner::own;
   Handle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)};
-  if (!process.h) return Owner::unknown;  // another account's process cannot even be opened
+  // Every process of this account can be opened; one that cannot belongs to another account.
+  if (!process.h) return GetLastError() == ERROR_ACCESS_DENIED ? Owner::other : Owner::unknown;
   const auto theirs = tokenUser(process.h);
   const auto ours = tokenUser(GetCurrentProcess());
   if (theirs.empty() || ours.empty()) return Owner::unknown;
-  return EqualSid(const_cast<unsigned char*>(theirs.data()), const_cast<unsigned char*>(ours.data()))
+  return EqualSid(const_cast<unsigned char*>(theirs.data()),
+                  const_cast<unsigned char*>(ours.data()))
              ? Owner::own
              : Owner::other;
 }

@@ -37,7 +37,7 @@ const Handler::Entry* Handler::find(std::string_view path) const {
 
 void Handler::serve(const Request& req, Response& res) const {
   try {
-    if (req.header("Host") != expectedHost) return textError(res, 403, "forbidden");
+    if (req.header("Host") != host_) return textError(res, 403, "forbidden");
     const Entry* e = find(req.path);
     if (!e) return textError(res, 404, "404 page not found");
     e->run(res, req);
@@ -48,6 +48,10 @@ void Handler::serve(const Request& req, Response& res) const {
   }
 }
 
+std::string hostFor(int port) {
+  return std::string(listenHost) + ":" + std::to_string(port);
+}
+
 Admission Handler::admit(const Request& head) const {
   Admission a;
   const auto refuse = [&](int status, std::string_view message) {
@@ -55,7 +59,7 @@ Admission Handler::admit(const Request& head) const {
     textError(*a.refusal, status, message);
     return a;
   };
-  if (head.header("Host") != expectedHost) return refuse(403, "forbidden");
+  if (head.header("Host") != host_) return refuse(403, "forbidden");
   const Entry* e = find(head.path);
   if (!e) return refuse(404, "404 page not found");
   if (e->api) {

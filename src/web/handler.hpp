@@ -20,6 +20,11 @@ inline constexpr std::string_view version = "1.0.0";
 inline constexpr std::string_view listenHost = "127.0.0.1";
 inline constexpr int listenPort = 47822;
 inline constexpr std::string_view expectedHost = "127.0.0.1:47822";
+// A second account's copy listens on the first free port after the first account's.
+inline constexpr int lastPort = 47830;
+
+// The Host that requests must name on a port: "127.0.0.1:PORT".
+std::string hostFor(int port);
 inline constexpr std::string_view title = "Korvalen";
 
 // An endpoint body: writes its reply and gives none, or gives an error and writes nothing.
@@ -36,7 +41,8 @@ struct Admission {
 
 class Handler {
  public:
-  explicit Handler(std::string token) : token_(std::move(token)) {}
+  explicit Handler(std::string token, std::string host = std::string(expectedHost))
+      : token_(std::move(token)), host_(std::move(host)) {}
 
   // Serves one request: host check, then the route of the exact path ("/" takes the rest).
   void serve(const Request& req, Response& res) const;
@@ -49,6 +55,7 @@ class Handler {
   void api(std::string path, Body body, std::size_t bodyLimit = 0);
 
   const std::string& token() const { return token_; }
+  const std::string& host() const { return host_; }
 
  private:
   struct Entry {
@@ -60,6 +67,7 @@ class Handler {
   const Entry* find(std::string_view path) const;
 
   std::string token_;
+  std::string host_;
   std::map<std::string, Entry, std::less<>> routes_;
 };
 

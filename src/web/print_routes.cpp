@@ -5,16 +5,20 @@
 #include "print/calendar_files.hpp"
 #include "print/print_list.hpp"
 #include "print/print_page.hpp"
+#include "web/print_keys.hpp"
 #include "web/routes.hpp"
 
 namespace korvalen::web {
 
 void addPrintRoutes(Handler& h, const Services& s, const std::string& token) {
   auto printTemplate = std::make_shared<const std::string>(fill(assets::get("print.html"), token));
+  // The page's own preview brings the token; the PDF maker a key that opens one page once.
+  auto keys = std::make_shared<PrintKeys>();
   h.route(
       "/print",
-      [s, token, printTemplate](Response& res, const Request& req) {
-        if (!tokenMatches(req.queryValue("k"), token)) return textError(res, 403, "forbidden");
+      [s, token, printTemplate, keys](Response& res, const Request& req) {
+        const auto k = req.queryValue("k");
+        if (!tokenMatches(k, token) && !keys->take(k)) return textError(res, 403, "forbidden");
         auto p = printPage(*printTemplate, s.engine, req.queryValue("y"), req.queryValue("kinds"));
         if (!p) return textError(res, 400, p.error().text);
         page(res, *p, true);
@@ -24,11 +28,18 @@ void addPrintRoutes(Handler& h, const Services& s, const std::string& token) {
        {std::pair{"/api/docx", CalendarFormat::docx}, std::pair{"/api/pdf", CalendarFormat::pdf}}) {
     h.api(
         path,
-        [s, token, format](Response& res, const Request& req) -> Status {
+        [s, format, keys, host = h.host()](Response& res, const Request& req) -> Status {
           printReq r;
           if (auto st = decode(req, 1024, [&](const Json& j) { return fromJson(j, r); }); !st)
             return st;
-          auto saved = saveCalendar(s.engine, s.platform, token, r, format);
+          std::string key;
+          if (format == CalendarFormat::pdf) {
+            auto made = keys->issue(s.platform);
+            if (!made) return std::unexpected(Error{pdfFailureText()});
+            key = *made;
+          }
+          auto saved =
+              saveCalendar(s.engine, s.platform, key, r, format, std::chrono::seconds(60), host);
           if (!saved) return std::unexpected(saved.error());
           reply(res, toJson(*saved));
           return {};

@@ -40,7 +40,7 @@ void addViewRoutes(Handler& h, const Services& s) {
 }
 
 std::unique_ptr<Handler> handler(Services services, std::string token) {
-  auto h = std::make_unique<Handler>(token);
+  auto h = std::make_unique<Handler>(token, services.host);
   addPageRoutes(*h, token);
   addViewRoutes(*h, services);
   addEditingRoutes(*h, services);

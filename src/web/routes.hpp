@@ -17,6 +17,7 @@ struct Services {
   const shell::Platform& platform;
   Notices& notices;
   std::function<void()> exit;  // ends the program; does not return
+  std::string host = std::string(expectedHost);  // the Host that requests must name
   // The state's bytes, shared by every route of one handler.
   std::shared_ptr<StateCache> states = std::make_shared<StateCache>();
 };

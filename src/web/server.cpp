@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "shell/listener.hpp"
+#include "shell/owner.hpp"
 
 namespace korvalen::web {
 
@@ -41,6 +42,7 @@ struct Server::Impl {
   std::vector<std::thread> workers;
   const Handler* handler = nullptr;
   std::atomic<bool> stopped{false};
+  int port = 0;
 
   ~Impl();
   void accept();
@@ -76,7 +78,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
  public:
   enum class Phase { idle, head, body, busy, closing };
 
-  Connection(Server::Impl& srv, tcp::socket socket) : srv_(srv), stream_(std::move(socket)) {}
+  Connection(Server::Impl& srv, tcp::socket socket, bool foreign)
+      : srv_(srv), stream_(std::move(socket)), foreign_(foreign) {}
   ~Connection() { unlist(); }
 
   void listAt(std::list<Connection*>::iterator slot) {
@@ -133,6 +136,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
       return refuse(431, "request header fields too large");
     if (ec && isParseError(ec)) return refuse(400, "bad request");
     if (ec) return;  // time is up, or the peer went away
+    // Another account of this computer (or one that cannot be told) reaches nothing here.
+    if (foreign_) return refuse(403, "forbidden");
     request_ = head(*parser_);
     Admission a;
     try {
@@ -283,6 +288,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::size_t limit_ = 0;
   std::size_t dropped_ = 0;
   bool quick_ = false;
+  bool foreign_ = false;
   Phase phase_ = Phase::idle;
   std::array<char, 16 * 1024> chunk_{};
   std::list<Connection*>::iterator slot_;
@@ -327,8 +333,12 @@ void Server::Impl::take(tcp::socket socket) {
     c->close();
   }
   socket.set_option(tcp::no_delay(true), ec);
+  const auto peer = socket.remote_endpoint(ec);
+  const bool foreign =
+      ec ||
+      shell::connectionOwner(peer.port(), static_cast<std::uint16_t>(port)) != shell::Owner::own;
   try {
-    auto c = std::make_shared<Connection>(*this, std::move(socket));
+    auto c = std::make_shared<Connection>(*this, std::move(socket), foreign);
     c->listAt(open.insert(open.end(), c.get()));
     c->start();
   } catch (...) {
@@ -372,14 +382,15 @@ void Server::Impl::runHandler(F job) {
 Server::Server() : impl_(std::make_unique<Impl>()) {}
 Server::~Server() = default;
 
-std::unique_ptr<Server> Server::bind(ServerLimits limits) {
+std::unique_ptr<Server> Server::bind(int port, ServerLimits limits) {
   try {
     std::unique_ptr<Server> s(new Server());
     auto& impl = *s->impl_;
     impl.limits = limits;
+    impl.port = port;
     auto& acceptor = impl.acceptor;
     const tcp::endpoint at(asio::ip::make_address(std::string(listenHost)),
-                           static_cast<unsigned short>(listenPort));
+                           static_cast<unsigned short>(port));
     acceptor.open(at.protocol());
     shell::configureListener(static_cast<std::intptr_t>(acceptor.native_handle()));
     acceptor.bind(at);
@@ -409,6 +420,10 @@ void Server::serve(const Handler& handler) {
   impl.acceptor.close(ec);
   while (!impl.open.empty()) impl.open.front()->close();
   impl.stopWorkers();
+}
+
+int Server::port() const {
+  return impl_->port;
 }
 
 void Server::stop() {

@@ -1,7 +1,8 @@
 #pragma once
 // The real listener on 127.0.0.1:47822: a thin adapter from Boost.Beast to the web layer's own
-// request and response. The handler's checks run on the head alone, before any body byte is
-// read; everything a client can make grow is bounded (see ServerLimits).
+// request and response. A connection of another account of the computer is refused on every
+// path; the handler's checks run on the head alone, before any body byte is read; everything a
+// client can make grow is bounded (see ServerLimits).
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -32,8 +33,9 @@ struct ServerLimits {
 class Server {
  public:
   ~Server();
-  // Takes the port; none when it is held (any failure to listen counts as held).
-  static std::unique_ptr<Server> bind(ServerLimits limits = {});
+  // Takes the port on 127.0.0.1; none when it is held (any failure to listen counts as held).
+  static std::unique_ptr<Server> bind(int port = listenPort, ServerLimits limits = {});
+  int port() const;
   // Serves handler until the process ends or stop is called; returns when serving ends.
   void serve(const Handler& handler);
   // May be called from any thread, before or during serve.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <thread>
 
 #include "support/fake_platform.hpp"
@@ -30,13 +32,19 @@ struct StartupFixture : ::testing::Test {
   RecordingPlatform platform{dir.path()};
   bool replaced = false;
   int replaceCalls = 0;
+  std::vector<int> replacePorts;
+  std::set<int> othersPorts;  // held by copies of other accounts
   Startup deps{platform};
 
   StartupFixture() {
     platform.browser = "/usr/bin/browser";
-    deps.replaceRunning = [this] {
+    deps.replaceRunning = [this](int port) {
       ++replaceCalls;
+      replacePorts.push_back(port);
       return replaced;
+    };
+    deps.listenerOwner = [this](int port) {
+      return othersPorts.contains(port) ? shell::Owner::other : shell::Owner::own;
     };
     deps.startReminders = [](Engine&) {};
     // The window task's wait is recorded, not slept.
@@ -98,7 +106,7 @@ TEST_F(StartupFixture, OnlyTheExactFirstArgumentMeansBackground) {
 }
 
 TEST_F(StartupFixture, PortHeldBySameVersionOpensItsWindowUnlessInTheBackground) {
-  deps.bind = [] { return nullptr; };
+  deps.bind = [](int) { return nullptr; };
   EXPECT_EQ(start({}, deps), 0);
   EXPECT_EQ(windows(), 1u);
   EXPECT_EQ(platform.trayStarts, 0);
@@ -108,8 +116,8 @@ TEST_F(StartupFixture, PortHeldBySameVersionOpensItsWindowUnlessInTheBackground)
 
 TEST_F(StartupFixture, AfterAHandOverTheAutostartEntryIsRefreshed) {
   int binds = 0;
-  deps.bind = [&]() -> std::unique_ptr<web::Server> {
-    return ++binds < 3 ? nullptr : web::Server::bind();
+  deps.bind = [&](int port) -> std::unique_ptr<web::Server> {
+    return ++binds < 3 ? nullptr : web::Server::bind(port);
   };
   awaitWindows = 0;
   replaced = true;
@@ -124,7 +132,7 @@ TEST_F(StartupFixture, AfterAHandOverTheAutostartEntryIsRefreshed) {
 
 TEST_F(StartupFixture, PortNeverFreedOpensTheWindowEvenInTheBackground) {
   int binds = 0;
-  deps.bind = [&] {
+  deps.bind = [&](int) {
     ++binds;
     return nullptr;
   };
@@ -172,6 +180,43 @@ TEST(RealProgram, QuitAndUninstallEndTheProcessWithCodeZeroAfterTheirReply) {
     EXPECT_EQ(reply.body, "true\n");
     EXPECT_EQ(program.wait(5s), std::optional<int>(0)) << call;
   }
+}
+
+TEST_F(StartupFixture, PortsOfOtherAccountsAreLeftAndTheNextFreeOneIsTaken) {
+  othersPorts = {47822, 47823};
+  std::vector<int> tried;
+  deps.bind = [&](int port) -> std::unique_ptr<web::Server> {
+    tried.push_back(port);
+    return othersPorts.contains(port) ? nullptr : web::Server::bind(port);
+  };
+  std::string served;
+  deps.serve = [&](web::Server& server, const web::Handler& handler) {
+    served = handler.host();
+    EXPECT_EQ(server.port(), 47824);
+  };
+  EXPECT_EQ(start({"--background"}, deps), 0);
+  EXPECT_EQ(tried, (std::vector<int>{47822, 47823, 47824}));
+  EXPECT_EQ(replaceCalls, 0) << "another account's copy is never asked to quit";
+  EXPECT_EQ(served, "127.0.0.1:47824");
+}
+
+TEST_F(StartupFixture, OwnCopyOnALaterPortIsHandedOverThere) {
+  othersPorts = {47822};
+  deps.bind = [](int) { return nullptr; };
+  EXPECT_EQ(start({}, deps), 0);
+  EXPECT_EQ(replacePorts, std::vector<int>{47823});
+  std::lock_guard lock(platform.mu);
+  ASSERT_EQ(platform.detached.size(), 1u);
+  EXPECT_NE(std::ranges::find(platform.detached[0], "--app=http://127.0.0.1:47823/"),
+            platform.detached[0].end());
+}
+
+TEST_F(StartupFixture, EveryPortHeldByOtherAccountsEndsQuietly) {
+  for (int p = 47822; p <= 47830; ++p) othersPorts.insert(p);
+  deps.bind = [](int) { return nullptr; };
+  EXPECT_EQ(start({}, deps), 0);
+  EXPECT_EQ(replaceCalls, 0);
+  EXPECT_EQ(windows(), 0u);
 }
 
 }  // namespace

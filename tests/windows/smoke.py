@@ -17,6 +17,10 @@ import sys
 import time
 
 EXE = sys.argv[1]
+# Every request goes through a relay under Wine: the program serves Windows processes of its own
+# account only, and this Linux client is none.
+RELAY = sys.argv[2]
+RELAY_PORT = 47900
 HOME = os.environ["HOME"]
 PREFIX = os.environ["WINEPREFIX"]
 HOST = "127.0.0.1:47822"
@@ -33,8 +37,8 @@ def check(ok, what):
         failures.append(what)
 
 
-def request(method, path, body=None, token=None, host=HOST):
-    conn = http.client.HTTPConnection("127.0.0.1", 47822, timeout=30)
+def request(method, path, body=None, token=None, host=HOST, port=RELAY_PORT):
+    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
     headers = {"Host": host}
     if token is not None:
         headers["X-Token"] = token
@@ -74,6 +78,8 @@ def start(*args):
                             stderr=subprocess.DEVNULL)
 
 
+relay = subprocess.Popen(["wine", RELAY, str(RELAY_PORT), "47822"], stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL)
 first = start("--background")
 check(wait_for(answering, 60), "answers on 127.0.0.1:47822")
 
@@ -82,6 +88,8 @@ m = re.search(rb'var TOKEN = "([0-9a-f]+)"', page)
 token = m.group(1).decode() if m else ""
 check(len(token) == 48, "the main page carries a 48-digit token")
 check(request("GET", "/", host="localhost:47822")[0] == 403, "another Host is refused")
+check(request("GET", "/", port=47822) == (403, b"forbidden\n"),
+      "a client that is no process of this account is refused, pages included")
 check(request("POST", "/api/state", body="{}")[0] == 403, "a call without the token is refused")
 check(request("POST", "/api/state", body="{}", token="0" * 48)[0] == 403,
       "a call with a wrong token is refused")
@@ -175,20 +183,35 @@ def menu():
     return None
 
 
-check(wait_for(lambda: tray_window() is not None, 30), "the icon is in Wine's tray")
-tray = tray_window()
-if tray:
+def right_click_opens_menu():
+    # The tray window can be there before the icon is in it: click again until the menu shows.
+    tray = tray_window()
+    if tray is None:
+        return False
     g = geometry(tray)
     subprocess.run(["xdotool", "mousemove", str(g["X"] + 8), str(g["Y"] + 8), "click", "3"],
                    capture_output=True)
-    check(wait_for(lambda: menu() is not None, 30), "a right click opens the menu")
+    return wait_for(lambda: menu() is not None, 2)
+
+
+def last_item_ends_it():
+    if third.poll() is not None:
+        return True
+    if menu() is None:
+        right_click_opens_menu()
     m = menu()
     if m:
         # The last of the two items, below the separator: "סגירת התוכנה".
         subprocess.run(["xdotool", "mousemove", str(m["X"] + m["WIDTH"] // 2),
                         str(m["Y"] + m["HEIGHT"] - 8), "click", "1"], capture_output=True)
+    return wait_for(lambda: third.poll() is not None, 2)
+
+
+check(wait_for(lambda: tray_window() is not None, 60), "the icon is in Wine's tray")
+check(wait_for(right_click_opens_menu, 60), "a right click opens the menu")
+wait_for(last_item_ends_it, 60)
 try:
-    code = third.wait(30)
+    code = third.wait(5)
 except subprocess.TimeoutExpired:
     third.kill()
     code = None
@@ -232,5 +255,6 @@ check(wait_for(lambda: not any(os.path.exists(d) for d in data), 60),
 check(len(glob.glob(os.path.join(PREFIX, "drive_c/users/*/AppData/Roaming/Korvalen/settings.json")))
       == 1, "settings.json survives")
 
+relay.kill()
 print("smoke: %d passed, %d failed" % (passed, len(failures)))
 sys.exit(1 if failures else 0)

@@ -20,6 +20,7 @@
 #include "print/output_names.hpp"
 #include "shell/apps.hpp"
 #include "shell/listener.hpp"
+#include "shell/owner.hpp"
 #include "shell/platform.hpp"
 #include "shell/win32_text.hpp"
 
@@ -275,6 +276,32 @@ TEST(Win32Platform, ListenerIsExclusive) {
   EXPECT_NE(::bind(second, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   ::closesocket(second);
   ::closesocket(first);
+  ::WSACleanup();
+}
+
+TEST(Win32Platform, OwnConnectionsAndListenersAreRecognisedAsOwn) {
+  WSADATA wsa;
+  ASSERT_EQ(::WSAStartup(MAKEWORD(2, 2), &wsa), 0);
+  const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  int len = sizeof addr;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  const auto serverPort = ntohs(addr.sin_port);
+  const SOCKET client = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  sockaddr_in local{};
+  len = sizeof local;
+  ::getsockname(client, reinterpret_cast<sockaddr*>(&local), &len);
+  EXPECT_EQ(shell::connectionOwner(ntohs(local.sin_port), serverPort), shell::Owner::own);
+  EXPECT_EQ(shell::listenerOwner(serverPort), shell::Owner::own);
+  // Nothing that matches: not known, which the server counts as foreign.
+  EXPECT_EQ(shell::connectionOwner(ntohs(local.sin_port), serverPort + 1), shell::Owner::unknown);
+  ::closesocket(client);
+  ::closesocket(listener);
   ::WSACleanup();
 }
 
