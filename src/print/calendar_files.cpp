@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "print/docx.hpp"
+#include "print/ics.hpp"
 #include "print/output_names.hpp"
 #include "print/pdf.hpp"
 
@@ -11,6 +12,7 @@ namespace korvalen {
 namespace {
 
 constexpr std::string_view saveFailure = "לא הצלחנו לשמור את הקובץ. אולי הוא פתוח בתוכנה אחרת?";
+constexpr std::string_view nothingToSave = "אין תאריכים להכניס ללוח";
 
 std::string percentEncode(std::string_view s) {
   static constexpr char hex[] = "0123456789ABCDEF";
@@ -52,30 +54,66 @@ std::string printAddress(std::string_view token, const printReq& req) {
   return address;
 }
 
-Result<SavedFile> saveCalendar(const Engine& engine, const shell::Platform& platform,
-                               std::string_view token, const printReq& req, CalendarFormat format,
-                               std::chrono::milliseconds pdfLimit) try {
-  const auto list = printList(engine, req.Year, req.Kinds);
-  if (!list) return std::unexpected(list.error());
-  if (list->Events.empty()) return fail("אין תאריכים להכניס ללוח");
+namespace {
 
+// The output folder, made when missing.
+Result<fs::path> makeOutputDir(const shell::Platform& platform) {
   const fs::path folder = outputDir(platform);
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return fail("לא הצלחנו ליצור את התיקייה " + pathText(folder));
+  return folder;
+}
 
-  const std::string base = calendarBaseName(req.Year);
+// Writes the bytes under the first free name of the calendar's base name and the extension.
+Result<SavedFile> writeFree(const shell::Platform& platform, const fs::path& folder,
+                            std::int64_t year, std::string_view extension, std::string_view bytes) {
+  const auto path = uniquePath(folder, calendarBaseName(year), extension, nameIsFree);
+  if (!path) return fail(std::string(saveFailure));
+  if (!platform.writeFileDurable(*path, bytes, fs::perms(0644)))
+    return fail(std::string(saveFailure));
+  return SavedFile{pathText(path->filename()), pathText(*path)};
+}
+
+Result<SavedFile> saveIcs(const Engine& engine, const shell::Platform& platform,
+                          const printReq& req) {
+  // One clock reading and one copy of the settings for the whole file.
+  const TimeValue now = engine.now();
+  const Engine::Snapshot s = engine.settings();
+  static const std::vector<Person> none;
+  const auto events =
+      printYears(s->People ? *s->People : none, now.localDay(), req.Year, icsYears, req.Kinds);
+  if (!events) return std::unexpected(events.error());
+  if (events->empty()) return fail(std::string(nothingToSave));
+
+  const auto folder = makeOutputDir(platform);
+  if (!folder) return std::unexpected(folder.error());
+  static const std::vector<std::int64_t> noDays;
+  const std::string bytes = buildIcs(*events, s->Days ? *s->Days : noDays, s->Hour, now);
+  return writeFree(platform, *folder, req.Year, ".ics", bytes);
+}
+
+}  // namespace
+
+Result<SavedFile> saveCalendar(const Engine& engine, const shell::Platform& platform,
+                               std::string_view token, const printReq& req, CalendarFormat format,
+                               std::chrono::milliseconds pdfLimit) try {
+  if (format == CalendarFormat::ics) return saveIcs(engine, platform, req);
+
+  const auto list = printList(engine, req.Year, req.Kinds);
+  if (!list) return std::unexpected(list.error());
+  if (list->Events.empty()) return fail(std::string(nothingToSave));
+
+  const auto folder = makeOutputDir(platform);
+  if (!folder) return std::unexpected(folder.error());
+
   if (format == CalendarFormat::docx) {
     const auto bytes = buildDocx(*list);
     if (!bytes) return std::unexpected(bytes.error());
-    const auto path = uniquePath(folder, base, ".docx", nameIsFree);
-    if (!path) return fail(std::string(saveFailure));
-    if (!platform.writeFileDurable(*path, *bytes, fs::perms(0644)))
-      return fail(std::string(saveFailure));
-    return SavedFile{pathText(path->filename()), pathText(*path)};
+    return writeFree(platform, *folder, req.Year, ".docx", *bytes);
   }
 
-  const auto path = uniquePath(folder, base, ".pdf", nameIsFree);
+  const auto path = uniquePath(*folder, calendarBaseName(req.Year), ".pdf", nameIsFree);
   if (!path || !makePDF(platform, printAddress(token, req), *path, pdfLimit))
     return fail(pdfFailureText());
   return SavedFile{pathText(path->filename()), pathText(*path)};
