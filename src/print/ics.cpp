@@ -1,6 +1,5 @@
 #include "print/ics.hpp"
 
-#include <cstdio>
 #include <functional>
 #include <set>
 
@@ -45,27 +44,25 @@ std::size_t utf8Length(std::string_view s, std::size_t i) {
   return n;
 }
 
-std::string twoDigits(std::int64_t n) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d", static_cast<int>(n));
-  return buf;
+// n in decimal, with leading zeros to `width` digits (n is never negative here).
+std::string padded(std::int64_t n, std::size_t width) {
+  std::string s = std::to_string(n);
+  if (s.size() < width) s.insert(0, width - s.size(), '0');
+  return s;
 }
 
 // A DATE value: yyyymmdd of day number rd.
 std::string dateValue(std::int64_t rd) {
   const CivilDate c = civilDate(rd);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04lld%02d%02d", static_cast<long long>(c.year),
-                static_cast<int>(c.month), static_cast<int>(c.day));
-  return buf;
+  return padded(c.year, 4) + padded(c.month, 2) + padded(c.day, 2);
 }
 
 // A DATE-TIME in UTC: yyyymmddThhmmssZ.
 std::string utcValue(const TimeValue& t) {
   const std::int64_t day = TimeValue::floorDiv(t.unix, 86400);
   const std::int64_t second = t.unix - day * 86400;
-  return dateValue(day + unixEpochDay) + "T" + twoDigits(second / 3600) +
-         twoDigits(second / 60 % 60) + twoDigits(second % 60) + "Z";
+  return dateValue(day + unixEpochDay) + "T" + padded(second / 3600, 2) +
+         padded(second / 60 % 60, 2) + padded(second % 60, 2) + "Z";
 }
 
 // When the alarm rings, counted from the day it reminds of.
