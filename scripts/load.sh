@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# A bounded load run on loopback: /api/state of a store with 2,000 people, driven by wrk at 1 and
-# at 64 connections, beside nginx serving the very same bytes from a file on another port, in one
-# run. Prints requests per second, mean latency and CPU time per request of both, their ratios,
+# A bounded load run on loopback: /api/state of a store with 2,000 people, and the main page asked
+# for as Chromium asks (offering compression), driven by wrk at 1 and at 64 connections, beside
+# nginx serving the very same bytes from files on another port, in one run. Prints requests per second, mean latency and CPU time per request of both, their ratios,
 # and Korvalen's peak memory during the 64-connection run.
 #
 # Needs the fixed port 127.0.0.1:47822, so it runs in a private network namespace of its own
@@ -49,6 +49,10 @@ for _ in $(seq 100); do curl -s -o /dev/null http://127.0.0.1:47822/ && break; s
 token=$(curl -s http://127.0.0.1:47822/ | grep -o 'var TOKEN = "[0-9a-f]*"' | cut -d'"' -f2)
 curl -s -X POST -H "X-Token: $token" -d '{}' -o "$home/www/api/state" \
   http://127.0.0.1:47822/api/state
+chromium_encodings="gzip, deflate, br, zstd"
+encoding=$(curl -s -o "$home/www/index.html" -w '%header{content-encoding}' \
+  -H "Accept-Encoding: $chromium_encodings" http://127.0.0.1:47822/)
+echo "main page: $(stat -c %s "$home/www/index.html") bytes, content-encoding: [${encoding}]"
 
 # nginx on its own port, serving the same bytes as a static file (GET; the method does not matter
 # for the bytes on the wire).
@@ -70,6 +74,7 @@ http {
     listen 127.0.0.1:47823;
     root $home/www;
     default_type application/json;
+    location = / { default_type "text/html; charset=utf-8"; }
   }
 }
 CONF
@@ -85,6 +90,10 @@ else
   echo "same bytes: NO"
 fi
 
+cat >"$home/page.lua" <<LUA
+wrk.headers["Accept-Encoding"] = "$chromium_encodings"
+wrk.headers["Host"] = "127.0.0.1:47822"
+LUA
 cat >"$home/state.lua" <<LUA
 wrk.method = "POST"
 wrk.body = "{}"
@@ -135,3 +144,13 @@ for c in 1 64; do
       c, n / k, (nc > 0 ? kc / nc : 0) }'
 done
 echo "korvalen peak memory during the 64-connection run: $hwm"
+
+echo "main page, with Chromium's Accept-Encoding:"
+for c in 1 64; do
+  read -r krps klat kcpu <<<"$(run korvalen "$c" http://127.0.0.1:47822/ "$home/page.lua")"
+  read -r nrps nlat ncpu <<<"$(run nginx "$c" http://127.0.0.1:47823/ "$home/page.lua")"
+  printf '%-6s %-9s %12s %12s %14s\n' "$c" korvalen "$krps" "$klat" "$kcpu"
+  printf '%-6s %-9s %12s %12s %14s\n' "$c" nginx "$nrps" "$nlat" "$ncpu"
+  awk -v k="$krps" -v n="$nrps" -v c="$c" 'BEGIN {
+    printf "  %s connection(s): time per request %.2fx nginx'"'"'s\n", c, n / k }'
+done

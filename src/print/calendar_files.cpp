@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "print/docx.hpp"
+#include "print/ics.hpp"
 #include "print/output_names.hpp"
 #include "print/pdf.hpp"
 
@@ -11,6 +12,7 @@ namespace korvalen {
 namespace {
 
 constexpr std::string_view saveFailure = "לא הצלחנו לשמור את הקובץ. אולי הוא פתוח בתוכנה אחרת?";
+constexpr std::string_view nothingToSave = "אין תאריכים להכניס ללוח";
 
 std::string percentEncode(std::string_view s) {
   static constexpr char hex[] = "0123456789ABCDEF";
@@ -52,36 +54,74 @@ std::string printAddress(std::string_view key, const printReq& req, std::string_
   return address;
 }
 
-Result<SavedFile> saveCalendar(const Engine& engine, const shell::Platform& platform,
-                               std::string_view key, const printReq& req, CalendarFormat format,
-                               std::chrono::milliseconds pdfLimit, std::string_view host) try {
-  const auto list = printList(engine, req.Year, req.Kinds);
-  if (!list) return std::unexpected(list.error());
-  if (list->Events.empty()) return fail("אין תאריכים להכניס ללוח");
+namespace {
 
+// The output folder, made when missing.
+Result<fs::path> makeOutputDir(const shell::Platform& platform) {
   const fs::path folder = outputDir(platform);
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return fail("לא הצלחנו ליצור את התיקייה " + pathText(folder));
+  return folder;
+}
 
-  const std::string base = calendarBaseName(req.Year);
+// Writes the bytes under the first name of the calendar's base name and the extension that is
+// still free as it is created, readable by the owner only: the calendar names the family's dates.
+Result<SavedFile> writeFree(const shell::Platform& platform, const fs::path& folder,
+                            std::int64_t year, std::string_view extension, std::string_view bytes) {
+  const auto path = createUnique(folder, calendarBaseName(year), extension, [&](const fs::path& p) {
+    return platform.writeNewFile(p, bytes, fs::perms(0600));
+  });
+  if (!path) return fail(std::string(saveFailure));
+  return SavedFile{pathText(path->filename()), pathText(*path)};
+}
+
+Result<SavedFile> saveIcs(const Engine& engine, const shell::Platform& platform,
+                          const printReq& req) {
+  // One clock reading and one copy of the settings for the whole file.
+  const TimeValue now = engine.now();
+  const Engine::Snapshot s = engine.settings();
+  static const std::vector<Person> none;
+  const auto events =
+      printYears(s->People ? *s->People : none, now.localDay(), req.Year, icsYears, req.Kinds);
+  if (!events) return std::unexpected(events.error());
+  if (events->empty()) return fail(std::string(nothingToSave));
+
+  const auto folder = makeOutputDir(platform);
+  if (!folder) return std::unexpected(folder.error());
+  static const std::vector<std::int64_t> noDays;
+  const std::string bytes = buildIcs(*events, s->Days ? *s->Days : noDays, s->Hour, now);
+  return writeFree(platform, *folder, req.Year, ".ics", bytes);
+}
+
+}  // namespace
+
+Result<SavedFile> saveCalendar(const Engine& engine, const shell::Platform& platform,
+                               std::string_view key, const printReq& req, CalendarFormat format,
+                               std::chrono::milliseconds pdfLimit, std::string_view host) try {
+  if (format == CalendarFormat::ics) return saveIcs(engine, platform, req);
+
+  const auto list = printList(engine, req.Year, req.Kinds);
+  if (!list) return std::unexpected(list.error());
+  if (list->Events.empty()) return fail(std::string(nothingToSave));
+
+  const auto folder = makeOutputDir(platform);
+  if (!folder) return std::unexpected(folder.error());
+
   if (format == CalendarFormat::docx) {
     const auto bytes = buildDocx(*list);
     if (!bytes) return std::unexpected(bytes.error());
-    // Readable by the owner only: the calendar names the family's dates.
-    const auto path = createUnique(folder, base, ".docx", [&](const fs::path& p) {
-      return platform.writeNewFile(p, *bytes, fs::perms(0600));
-    });
-    if (!path) return fail(std::string(saveFailure));
-    return SavedFile{pathText(path->filename()), pathText(*path)};
+    return writeFree(platform, *folder, req.Year, ".docx", *bytes);
   }
 
   // The name is taken at once by an empty file, which the finished PDF then replaces.
-  const auto path = createUnique(folder, base, ".pdf", [&](const fs::path& p) {
-    return platform.writeNewFile(p, "", fs::perms(0600));
-  });
+  const auto path =
+      createUnique(*folder, calendarBaseName(req.Year), ".pdf", [&](const fs::path& p) {
+        return platform.writeNewFile(p, "", fs::perms(0600));
+      });
   if (!path) return fail(pdfFailureText());
   if (!makePDF(platform, printAddress(key, req, host), *path, pdfLimit)) {
+    std::error_code ec;
     fs::remove(*path, ec);
     return fail(pdfFailureText());
   }

@@ -1,5 +1,6 @@
 #pragma once
-// Saving the calendar of a year as a Word or PDF file in the output folder: the body of the two
+// Saving the calendar of a year as a Word or PDF file, or the dates of ten years as a calendar
+// file for a phone or computer calendar (iCalendar), in the output folder: the body of the
 // calendar file calls, after their request has been read.
 #include <chrono>
 #include <string>
@@ -12,7 +13,7 @@
 
 namespace korvalen {
 
-enum class CalendarFormat { docx, pdf };
+enum class CalendarFormat { docx, pdf, ics };
 
 struct SavedFile {
   std::string name;  // the file name with its extension
@@ -30,7 +31,8 @@ std::string printAddress(std::string_view key, const printReq& req,
                          std::string_view host = "127.0.0.1:47822");
 
 // Builds the list, refuses an empty one, creates the output folder and writes the file under a
-// free name. Every error carries the sentence shown to the user.
+// free name. Every error carries the sentence shown to the user. The iCalendar file holds the
+// requested year and the nine after it, with the reminder thresholds and hour of the settings.
 Result<SavedFile> saveCalendar(const Engine& engine, const shell::Platform& platform,
                                std::string_view key, const printReq& req, CalendarFormat format,
                                std::chrono::milliseconds pdfLimit = std::chrono::seconds(60),

@@ -12,6 +12,21 @@ namespace korvalen {
 
 namespace {
 constexpr std::string_view separator = " · ";
+
+// The request's entries that are one of the four codes (compared exactly), with their subtitle
+// labels in the table's order; a code asked twice is named twice.
+std::set<std::string> chooseKinds(const std::vector<std::string>& kinds,
+                                  std::vector<std::string_view>& labels) {
+  std::set<std::string> chosen;
+  for (const SubtitleLabel& s : subtitleLabels) {
+    for (const std::string& k : kinds) {
+      if (k != s.code) continue;
+      chosen.insert(std::string(s.code));
+      labels.push_back(s.label);
+    }
+  }
+  return chosen;
+}
 }  // namespace
 
 Status fromJson(const Json& j, printReq& r) {
@@ -58,17 +73,8 @@ Result<PrintList> printList(const std::vector<Person>& people, std::int64_t toda
   const std::int64_t current = toHebrew(today).year;
   if (year < current - 1 || year > current + 3) return std::unexpected(invalidData());
 
-  // Labels follow the table's order whatever the request's order; a code asked twice is
-  // named twice.
-  std::set<std::string> chosen;
   std::vector<std::string_view> labels;
-  for (const SubtitleLabel& s : subtitleLabels) {
-    for (const std::string& k : kinds) {
-      if (k != s.code) continue;
-      chosen.insert(std::string(s.code));
-      labels.push_back(s.label);
-    }
-  }
+  std::set<std::string> chosen = chooseKinds(kinds, labels);
   if (chosen.empty()) return fail("בחרו מה להכניס ללוח");
 
   PrintList l;
@@ -84,6 +90,23 @@ Result<PrintList> printList(const Engine& engine, std::int64_t year,
   const Engine::Snapshot s = engine.settings();
   static const std::vector<Person> none;
   return printList(s->People ? *s->People : none, today, year, kinds);
+}
+
+Result<std::vector<Event>> printYears(const std::vector<Person>& people, std::int64_t today,
+                                      std::int64_t year, std::int64_t count,
+                                      const std::vector<std::string>& kinds) {
+  auto first = printList(people, today, year, kinds);
+  if (!first) return std::unexpected(first.error());
+  std::vector<std::string_view> labels;
+  const std::optional<std::set<std::string>> chosen = chooseKinds(kinds, labels);
+  std::vector<Event> events = std::move(first->Events);
+  // Each year runs from Tishrei to Elul, so the years one after the other keep calendar order.
+  for (std::int64_t y = year + 1; y < year + count; ++y) {
+    auto more = inYear(people, y, today, chosen);
+    events.insert(events.end(), std::make_move_iterator(more.begin()),
+                  std::make_move_iterator(more.end()));
+  }
+  return events;
 }
 
 }  // namespace korvalen

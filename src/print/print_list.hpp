@@ -60,4 +60,11 @@ Result<PrintList> printList(const std::vector<Person>& people, std::int64_t toda
 Result<PrintList> printList(const Engine& engine, std::int64_t year,
                             const std::vector<std::string>& kinds);
 
+// The events of `count` Hebrew years from `year` on, in calendar order: the print list's events of
+// each year. The request is checked as printList checks it (the first year must be one it takes,
+// with the same errors); the later years may lie beyond its window.
+Result<std::vector<Event>> printYears(const std::vector<Person>& people, std::int64_t today,
+                                      std::int64_t year, std::int64_t count,
+                                      const std::vector<std::string>& kinds);
+
 }  // namespace korvalen

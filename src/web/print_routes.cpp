@@ -1,4 +1,5 @@
-// The printable calendar's page and the two calls that save it as a Word document or a PDF.
+// The printable calendar's page, the two calls that save it as a Word document or a PDF, and the
+// call that saves the dates of ten years as an iCalendar file.
 #include <memory>
 
 #include "core/assets.hpp"
@@ -25,7 +26,8 @@ void addPrintRoutes(Handler& h, const Services& s, const std::string& token) {
       },
       /*quick=*/false);  // builds a year's list
   for (auto [path, format] :
-       {std::pair{"/api/docx", CalendarFormat::docx}, std::pair{"/api/pdf", CalendarFormat::pdf}}) {
+       {std::pair{"/api/docx", CalendarFormat::docx}, std::pair{"/api/pdf", CalendarFormat::pdf},
+        std::pair{"/api/ics", CalendarFormat::ics}}) {
     h.api(
         path,
         [s, format, keys, host = h.host()](Response& res, const Request& req) -> Status {

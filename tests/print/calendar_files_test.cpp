@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "calendar/anniversary.hpp"
 #include "print/pdf.hpp"
 #include "support/fake_platform.hpp"
 
@@ -142,8 +143,82 @@ TEST_F(CalendarFiles, Failures) {
             "לא הצלחנו לשמור את הקובץ. אולי הוא פתוח בתוכנה אחרת?");
 }
 
+TEST_F(CalendarFiles, CalendarFileHoldsTenYearsWithTheSettingsReminders) {
+  Settings s;
+  s.People = std::vector<Person>{
+      Person{.ID = "0123456789abcdef",
+             .Name = "דנה",
+             .Kind = "birthday",
+             .Day = 14,
+             .Month = 12,
+             .Year = 5772},
+      // Stored in the year asked for: not in that year's list, but in the nine after it.
+      Person{.ID = "00000000000000ff",
+             .Name = "סבא",
+             .Kind = "yahrzeit",
+             .Day = 1,
+             .Month = 1,
+             .Year = 5785}};
+  s.Days = std::vector<std::int64_t>{7, 1, 0};
+  s.Hour = 9;
+  const Engine withDays(
+      s, [this] { return platform.now(); }, [](const std::vector<Event>&, bool) {},
+      [](const Settings&) { return Status{}; });
+  const auto count = [](const std::string& file, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = file.find(what); at != std::string::npos; at = file.find(what, at + 1)) ++n;
+    return n;
+  };
+
+  for (const std::string name : {"לוח תאריכים תשפה.ics", "לוח תאריכים תשפה (2).ics"}) {
+    const auto saved = saveCalendar(withDays, platform, token, {5785, {"yahrzeit", "birthday"}},
+                                    CalendarFormat::ics);
+    ASSERT_TRUE(saved) << saved.error().text;
+    EXPECT_EQ(saved->name, name);
+    EXPECT_EQ(fs::path(saved->path), folder() / fs::path(std::u8string(name.begin(), name.end())));
+    const std::string file = readFile(saved->path);
+    EXPECT_TRUE(file.starts_with("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n"));
+    EXPECT_EQ(count(file, "BEGIN:VEVENT"), 10u + 9u);
+    EXPECT_EQ(count(file, "TRIGGER:-PT15H"), 19u);
+    EXPECT_EQ(count(file, "TRIGGER:-PT6H"), 9u);
+    // 14 Adar of 5785 and of 5794, the tenth year; the engine's clock stamps every event.
+    for (const std::int64_t y : {5785, 5794}) {
+      const std::string uid = "UID:0123456789abcdef-" +
+                              std::to_string(occurrence(y, s.People->front())) + "@korvalen\r\n";
+      EXPECT_NE(file.find(uid), std::string::npos) << y;
+    }
+    EXPECT_EQ(
+        file.find("UID:0123456789abcdef-" + std::to_string(occurrence(5795, s.People->front()))),
+        std::string::npos);
+    EXPECT_EQ(count(file, "DTSTAMP:20250314T120000Z"), 19u);
+  }
+  // A Word file and a calendar file of the same year are numbered apart.
+  const auto docx =
+      saveCalendar(withDays, platform, token, {5785, {"birthday"}}, CalendarFormat::docx);
+  ASSERT_TRUE(docx);
+  EXPECT_EQ(docx->name, "לוח תאריכים תשפה.docx");
+
+  // The same refusals as the other calendar files.
+  EXPECT_EQ(saveCalendar(withDays, platform, token, {5789, {"birthday"}}, CalendarFormat::ics)
+                .error()
+                .text,
+            "הנתונים לא תקינים");
+  EXPECT_EQ(
+      saveCalendar(withDays, platform, token, {5785, {"x"}}, CalendarFormat::ics).error().text,
+      "בחרו מה להכניס ללוח");
+  EXPECT_EQ(
+      saveCalendar(withDays, platform, token, {5785, {"other"}}, CalendarFormat::ics).error().text,
+      "אין תאריכים להכניס ללוח");
+  platform.failWrites = true;
+  EXPECT_EQ(saveCalendar(withDays, platform, token, {5785, {"birthday"}}, CalendarFormat::ics)
+                .error()
+                .text,
+            "לא הצלחנו לשמור את הקובץ. אולי הוא פתוח בתוכנה אחרת?");
+}
+
 TEST_F(CalendarFiles, NothingIsCreatedForAnEmptyCalendar) {
   EXPECT_FALSE(saveCalendar(*engine, platform, token, {5785, {"other"}}, CalendarFormat::docx));
+  EXPECT_FALSE(saveCalendar(*engine, platform, token, {5785, {"other"}}, CalendarFormat::ics));
   EXPECT_FALSE(fs::exists(folder()));
 }
 

@@ -143,6 +143,37 @@ TEST(PrintList, EngineUsesItsClockAndSettings) {
   EXPECT_TRUE(printList(empty, Y, all)->Events.empty());
 }
 
+TEST(PrintYears, EachYearIsThatYearsPrintList) {
+  // The first year is checked as the print list checks it, with its errors.
+  EXPECT_EQ(printYears(family, today, Y + 4, 10, all).error(), invalidData());
+  EXPECT_EQ(printYears(family, today, Y - 2, 10, all).error(), invalidData());
+  EXPECT_EQ(printYears(family, today, Y, 10, {"x"}).error().text, "בחרו מה להכניס ללוח");
+
+  // Years past the print list's window are there too; each is what the print list of that
+  // year gives when seen from inside it.
+  for (const auto& kinds : {all, std::vector<std::string>{"wedding", "birthday", "birthday"}}) {
+    const auto years = printYears(family, today, Y - 1, 10, kinds);
+    ASSERT_TRUE(years);
+    std::vector<Event> want;
+    for (std::int64_t y = Y - 1; y < Y + 9; ++y) {
+      const auto l = printList(family, newYear(y), y, kinds);
+      ASSERT_TRUE(l) << y;
+      for (Event e : l->Events) {
+        e.DaysLeft = e.RD - today;
+        want.push_back(e);
+      }
+    }
+    EXPECT_EQ(*years, want);
+  }
+  // The years follow one another; the one stored in 5785 comes in with 5786.
+  const auto births = printYears(family, today, Y, 2, {"birthday"});
+  ASSERT_TRUE(births);
+  std::vector<std::string> got;
+  for (const Event& e : *births) got.push_back(e.Name + " " + std::to_string(toHebrew(e.RD).year));
+  EXPECT_EQ(got, (std::vector<std::string>{"B 5785", "b 5785", "אבא 5785", "B 5786", "b 5786",
+                                           "אבא 5786", "תינוק 5786"}));
+}
+
 TEST(PrintReq, ReadsYearAndKinds) {
   printReq r;
   ASSERT_TRUE(fromJson(Json::parse(R"({"YEAR":5785,"Kinds":["birthday",""],"x":1})"), r));

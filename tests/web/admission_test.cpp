@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         AdmissionCase{"accept", "POST", "/api/accept", H, true, 0, 256, false},
         AdmissionCase{"docx", "POST", "/api/docx", H, true, 0, 1024, false},
         AdmissionCase{"pdf", "POST", "/api/pdf", H, true, 0, 1024, false},
+        AdmissionCase{"ics", "POST", "/api/ics", H, true, 0, 1024, false},
         AdmissionCase{"import", "POST", "/api/import", H, true, 0, 2'097'152, false},
         AdmissionCase{"open", "POST", "/api/open", H, true, 0, 4096, false}),
     [](const auto& info) {
