@@ -15,7 +15,7 @@ packages=(
   faketime poppler-utils unzip python3        # tests: fixed clock, PDF text, ZIP check
   nginx-light wrk                             # scripts/load.sh: the peer and the load
   librsvg2-bin webp                           # scripts/make-images.sh
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev   # Korvalen.exe (windows-build.sh)
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev           # Korvalen.exe (windows-build.sh)
   wine wine64 xvfb xauth xdotool fonts-dejavu-core         # its tests under Wine
   clang-16 libclang-rt-16-dev llvm                          # sanitizer build, libFuzzer targets
 )

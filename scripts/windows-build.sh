@@ -9,7 +9,6 @@ root=$PWD
 out=${KORVALEN_WINDOWS_BUILD:-$root/build-win}
 deps=$out/deps
 mkdir -p "$deps/include"
-rm -f "$deps/include/httplib.h"
 ln -sfn /usr/include/nlohmann "$deps/include/nlohmann"
 ln -sfn /usr/include/boost "$deps/include/boost"
 
