@@ -67,19 +67,34 @@ Status importBackup(Response& res, const Request& req, const Services& s) {
     return fail(notABackup);
 
   const TimeValue now = s.engine.now();
-  int added = 0;
+  // Every record of the request ends in one count: added, already in the list, or skipped
+  // (failed the check, or the list is full).
+  int added = 0, existing = 0, skipped = 0;
   if (auto st = s.engine.update([&](Settings& c) -> Status {
-        added = 0;
+        added = existing = skipped = 0;
         if (!c.People) c.People.emplace();
         std::set<std::string> seen;
         for (const auto& p : *c.People) seen.insert(duplicateKey(p));
         for (Person r : *incoming) {
           auto id = newID(s.platform);  // the file's identifiers are never used
-          if (!id) continue;
+          if (!id) {
+            ++skipped;
+            continue;
+          }
           r.ID = *id;
-          if (!clean(r)) continue;
+          if (!clean(r)) {
+            ++skipped;
+            continue;
+          }
           const std::string key = duplicateKey(r);
-          if (seen.count(key) || c.People->size() >= maxPeople) continue;
+          if (seen.count(key)) {
+            ++existing;
+            continue;
+          }
+          if (c.People->size() >= maxPeople) {
+            ++skipped;
+            continue;
+          }
           seen.insert(key);
           c.People->push_back(std::move(r));
           ++added;
@@ -91,6 +106,8 @@ Status importBackup(Response& res, const Request& req, const Services& s) {
     return st;
   Json j = state(s.engine, s.platform);
   j["added"] = added;
+  j["existing"] = existing;
+  j["skipped"] = skipped;
   reply(res, sortedKeys(j));
   return {};
 }
