@@ -120,8 +120,9 @@ TEST(WordPackage, DocumentFrameAndFooter) {
             (Json::array({"", "  ", "הלוח נוצר בחינם בתוכנה של \"", lri + "Ormelin" + pdi, "\" · ",
                           lri + std::string(makerAddress) + pdi})));
   EXPECT_EQ(r["footerRtl"], (Json::array({false, true, true, false, true, false})));
-  std::string joined;
-  for (const auto& part : r["footerRuns"]) joined += part.get<std::string>();
+  std::string joined;  // after the picture and the space
+  for (std::size_t i = 2; i < r["footerRuns"].size(); ++i)
+    joined += r["footerRuns"][i].get<std::string>();
   for (const std::string& mark : {lri, pdi})
     for (auto at = joined.find(mark); at != std::string::npos; at = joined.find(mark))
       joined.erase(at, mark.size());
