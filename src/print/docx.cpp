@@ -182,13 +182,14 @@ std::string escapeXML(std::string_view text) {
   return out;
 }
 
-std::string run(std::string_view text, int size, bool bold, std::string_view colour) {
+std::string run(std::string_view text, int size, bool bold, std::string_view colour, bool rtl) {
   const std::string sz = std::to_string(size);
   std::string out = R"(<w:r><w:rPr><w:rFonts w:ascii="Arial" w:hAnsi="Arial" w:cs="David"/>)";
   if (bold) out += "<w:b/><w:bCs/>";
   out += R"(<w:color w:val=")" + std::string(colour) + R"("/>)";
   out += R"(<w:sz w:val=")" + sz + R"("/><w:szCs w:val=")" + sz + R"("/>)";
-  out += R"(<w:rtl/></w:rPr><w:t xml:space="preserve">)" + escapeXML(text) + "</w:t></w:r>";
+  if (rtl) out += "<w:rtl/>";
+  out += R"(</w:rPr><w:t xml:space="preserve">)" + escapeXML(text) + "</w:t></w:r>";
   return out;
 }
 
@@ -282,7 +283,17 @@ std::string footerXML() {
       R"(<w:bidi/><w:spacing w:before="120" w:after="0"/><w:jc w:val="center"/></w:pPr>)";
   out += pictureRun;
   out += run("  ", 18, false, grey);
-  out += run(creditText(), 18, false, grey);
+  // In one right-to-left run the quotes and the dot took the direction of the Latin words beside
+  // them and the quotes landed around the wrong word. So each Latin word stands in a
+  // left-to-right run of its own, inside a left-to-right isolate (U+2066 ... U+2069), and the
+  // quotes and the dot in right-to-left runs between them.
+  const auto isolated = [](std::string_view latin) {
+    return "\u2066" + std::string(latin) + "\u2069";
+  };
+  out += run(std::string(creditLead) + "\"", 18, false, grey);
+  out += run(isolated(makerName), 18, false, grey, false);
+  out += run("\" · ", 18, false, grey);
+  out += run(isolated(makerAddress), 18, false, grey, false);
   out += "</w:p></w:ftr>";
   return out;
 }

@@ -16,8 +16,10 @@ namespace korvalen {
 // UTF-8 become U+FFFD, so any stored text still gives a document Word opens.
 std::string escapeXML(std::string_view text);
 
-// One run `w:r` with Arial/David fonts; size in half-points, colour as six capital hex digits.
-std::string run(std::string_view text, int size, bool bold, std::string_view colour);
+// One run `w:r` with Arial/David fonts; size in half-points, colour as six capital hex digits;
+// right to left unless `rtl` is false.
+std::string run(std::string_view text, int size, bool bold, std::string_view colour,
+                bool rtl = true);
 // One table cell `w:tc` of the given width (twips) holding `content`; no fill when empty.
 std::string cell(int width, std::string_view content, std::string_view fill, int span);
 // One right-to-left paragraph with the given space after it (twips) and alignment.

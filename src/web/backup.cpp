@@ -76,21 +76,34 @@ Status importBackup(Response& res, const Request& req, const Services& s) {
     r.ID = "00000000";  // the file's identifiers are never used; a real one is drawn on adding
     if (clean(r)) fit.push_back(std::move(r));
   }
+  const int failedCheck = static_cast<int>(incoming->size() - fit.size());
   incoming.reset();
 
   const TimeValue now = s.engine.now();
-  int added = 0;
+  // Every record of the request ends in one count: added, already in the list, or skipped
+  // (failed the check, or the list is full).
+  int added = 0, existing = 0, skipped = 0;
   if (auto st = s.engine.update([&](Settings& c) -> Status {
-        added = 0;
+        added = existing = skipped = 0;
         if (!c.People) c.People.emplace();
         std::set<std::string> seen;
         for (const auto& p : *c.People) seen.insert(duplicateKey(p));
+        skipped = failedCheck;
         for (const Person& p : fit) {
-          if (c.People->size() >= maxPeople) break;
           const std::string key = duplicateKey(p);
-          if (seen.count(key)) continue;
+          if (seen.count(key)) {
+            ++existing;
+            continue;
+          }
+          if (c.People->size() >= maxPeople) {
+            ++skipped;
+            continue;
+          }
           auto id = newID(s.platform);
-          if (!id) continue;
+          if (!id) {
+            ++skipped;
+            continue;
+          }
           Person r = p;
           r.ID = *id;
           seen.insert(key);
@@ -102,7 +115,7 @@ Status importBackup(Response& res, const Request& req, const Services& s) {
       });
       !st)
     return st;
-  replyJson(res, withAdded(*state(*s.states, s.engine, s.platform), added));
+  replyJson(res, withCounts(*state(*s.states, s.engine, s.platform), {added, existing, skipped}));
   return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/assets.hpp"
 #include "print/credit.hpp"
+#include "shell/platform_name.hpp"
 
 namespace korvalen::web {
 namespace {
@@ -189,6 +190,7 @@ std::string fill(std::string_view templ, std::string_view token) {
   replaceAll(s, "__CREDITJSON__", credit);
   replaceAll(s, "__TITLE__", title);
   replaceAll(s, "__VERSION__", version);
+  replaceAll(s, "__PLATFORM__", shell::platformName);
   return s;
 }
 

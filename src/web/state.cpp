@@ -174,16 +174,22 @@ std::string stateBytes(const Settings& s, const StateInputs& in) {
   return out;
 }
 
-std::string withAdded(std::string_view state, std::int64_t added) {
-  // "accepted" comes first and holds a boolean, so the first comma ends it.
-  const std::size_t at = state.find(',') + 1;
+std::string withCounts(std::string_view state, const ImportCounts& n) {
+  // "accepted" comes first and holds a boolean, so the first comma ends it. "folder" and "today"
+  // are keys of the top object alone, and a quote inside a string is always escaped, so their
+  // first appearance with the comma before is theirs.
+  const std::size_t afterAccepted = state.find(',') + 1;
+  const std::size_t folder = state.find(",\"folder\":") + 1;
+  const std::size_t today = state.find(",\"today\":") + 1;
   std::string out;
-  out.reserve(state.size() + 32);
-  out.append(state.substr(0, at));
-  out += "\"added\":";
-  out += std::to_string(added);
-  out += ',';
-  out.append(state.substr(at));
+  out.reserve(state.size() + 96);
+  out.append(state.substr(0, afterAccepted));
+  out += "\"added\":" + std::to_string(n.added) + ',';
+  out.append(state.substr(afterAccepted, folder - afterAccepted));
+  out += "\"existing\":" + std::to_string(n.existing) + ',';
+  out.append(state.substr(folder, today - folder));
+  out += "\"skipped\":" + std::to_string(n.skipped) + ',';
+  out.append(state.substr(today));
   return out;
 }
 

@@ -27,7 +27,14 @@ StateInputs stateInputs(const Engine& engine, const shell::Platform& platform);
 // The reply bytes of the state: compact JSON, keys in lexical order, one trailing line feed.
 std::string stateBytes(const Settings& s, const StateInputs& in);
 
-// The state's bytes with "added" (the import's count) in its place after "accepted".
-std::string withAdded(std::string_view state, std::int64_t added);
+// What an import did with the records it was given.
+struct ImportCounts {
+  std::int64_t added = 0;     // new in the list
+  std::int64_t existing = 0;  // already there
+  std::int64_t skipped = 0;   // failed the check, or the list was full
+};
+// The state's bytes with the import's counts in their places by key order: "added" after
+// "accepted", "existing" before "folder", "skipped" before "today".
+std::string withCounts(std::string_view state, const ImportCounts& counts);
 
 }  // namespace korvalen::web

@@ -67,15 +67,15 @@ test('a second export on the same day gets a name of its own', async () => {
   assert.ok(fs.existsSync(path.join(folder, name)));
 });
 
-test('importing the exported file adds nothing', async () => {
+test('importing the exported file adds nothing and says that both dates were already there', async () => {
   await hideToast(page);
   await page.setInputFiles('#importFile', exported);
-  assert.equal(await toast(page, 'לא נמצאו תאריכים חדשים בקובץ (אולי הם כבר ברשימה).'), false);
+  assert.equal(await toast(page, 'לא נוספו תאריכים חדשים. 2 תאריכים כבר היו ברשימה.'), false);
   assert.equal(callsTo(page, '/api/import').length, 1);
   assert.equal(await page.textContent('#countAll'), '2');
 });
 
-test('an import adds the new records once and skips duplicates and broken ones', async () => {
+test('an import adds the new records once and counts the duplicates and the broken ones', async () => {
   await hideToast(page);
   const file = writeFile('mixed.json', {
     program: 'Korvalen',
@@ -90,11 +90,23 @@ test('an import adds the new records once and skips duplicates and broken ones',
     ],
   });
   await page.setInputFiles('#importFile', file);
-  assert.equal(await toast(page, 'נטענו 2 תאריכים.'), false);
+  // Two added; a stored one and a repeat of an added one already there; three fail the check.
+  assert.equal(await toast(page, 'נוספו 2 תאריכים. 2 תאריכים כבר היו ברשימה. 3 תאריכים לא נטענו, כי הנתונים לא תקינים.'), false);
   assert.equal(await page.textContent('#countAll'), '4');
   const people = app.readSettings().people;
   assert.deepEqual(people.map((p) => p.name), ['סבא משה', 'רות', 'יעל', 'ההורים']);
   assert.notEqual(people[2].id, '0123456789abcdef', 'imported records get identifiers of their own');
+});
+
+test('one of each is counted in the singular', async () => {
+  await hideToast(page);
+  await page.setInputFiles('#importFile', writeFile('one-each.json', { people: [
+    { name: 'אחד חדש', kind: 'other', day: 2, month: 2, year: 5770 },
+    { name: 'רות', kind: 'birthday', day: 20, month: 2, year: 5775 },
+    { name: 'שבור', kind: 'other', day: 31, month: 2, year: 5770 },
+  ] }));
+  assert.equal(await toast(page, 'נוסף תאריך אחד. תאריך אחד כבר היה ברשימה. תאריך אחד לא נטען, כי הנתונים לא תקינים.'), false);
+  assert.equal(await page.textContent('#countAll'), '5');
 });
 
 test('a file that is not JSON is refused in the page, also when chosen twice', async () => {

@@ -4,12 +4,12 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startApp } = require('./lib/app');
 const { launch } = require('./lib/browser');
-const { mainPage, callsTo, toast, hideToast, visible, texts, openAdd, previewText } = require('./lib/pages');
+const { mainPage, callsTo, toast, hideToast, visible, texts, openAdd, previewText, converted } = require('./lib/pages');
 
 const ACCEPTED = { accepted: true, people: [], days: [7, 1, 0], hour: 9 };
 let app, browser, page;
 before(async () => {
-  // 10 March 2025 is 9 Adar 5785, a common year.
+  // 10 March 2025 is 10 Adar 5785, a common year.
   app = await startApp({ time: '2025-03-10 10:00:00', settings: ACCEPTED });
   browser = await launch();
   page = await mainPage(browser);
@@ -51,9 +51,11 @@ test('a yahrzeit entered as a civil date shows the Hebrew date the service compu
   assert.equal(await page.textContent('#dateLbl'), 'תאריך הפטירה');
 
   await page.fill('#gDate', '2025-03-13');
-  assert.equal(await previewText(page, '📅 י"ג'), '📅 י"ג באדר תשפ"הזה התאריך העברי שיישמר');
+  // Three days ahead of today: allowed, with a word about it.
+  const ahead = 'שימו לב: התאריך הזה עוד לא הגיע. אם השנה נכונה, אפשר לשמור. התזכורות יתחילו מיום השנה הראשון שלו.';
+  assert.equal(await previewText(page, 'י"ג'), 'י"ג באדר תשפ"הזה התאריך העברי שיישמר' + ahead);
   await page.check('#sunset');
-  assert.equal(await previewText(page, '📅 י"ד'), '📅 י"ד באדר תשפ"הזה התאריך העברי שיישמר');
+  assert.equal(await previewText(page, 'י"ד'), 'י"ד באדר תשפ"הזה התאריך העברי שיישמר' + ahead);
 
   // Adar of a common year: the yahrzeit asks which Adar to keep in leap years; other kinds do not.
   assert.ok(await visible(page, '#adarBox'));
@@ -89,8 +91,8 @@ test('a birthday entered as a Hebrew date shows its civil date in the preview', 
   await page.fill('#name', 'נועה');
   await page.fill('#note', 'עוגה בגן');
   await chooseHeb(26, 9, 5780);
-  const pv = await previewText(page, '📅 כ"ו');
-  assert.equal(pv, '📅 כ"ו בכסלו תש"פבלועזי: 24.12.2019 (אם זה היה אחרי השקיעה, בלועזי זה היום שלפני)');
+  const pv = await previewText(page, 'כ"ו');
+  assert.equal(pv, 'כ"ו בכסלו תש"פבלועזי: 24.12.2019 (אם זה היה אחרי השקיעה, בלועזי זה היום שלפני)');
   assert.equal(await visible(page, '#adarBox'), false);
   await page.press('#note', 'Enter');
   await page.waitForSelector('#editDlg', { state: 'hidden' });
@@ -116,7 +118,7 @@ test('the Adar choice shows only for a yahrzeit in Adar of a common year', async
     await page.selectOption('#hYear', '');
     await previewText(page, 'בחרו שנה');
     await chooseHeb(c.day, c.month, c.year);
-    await previewText(page, '📅');
+    await converted(page);
     assert.equal(await visible(page, '#adarBox'), c.shown, JSON.stringify(c));
   }
   await page.keyboard.press('Escape');
@@ -130,7 +132,7 @@ test('a blank name, a missing year and a date the calendar lacks are refused in 
   await openAdd(page);
   await page.fill('#name', '   ');
   await chooseHeb(1, 7, 5780);
-  await previewText(page, '📅');
+  await converted(page);
   await page.click('#saveBtn');
   assert.equal(await toast(page, 'כתבו שם'), true);
   await page.waitForFunction(() => document.activeElement.id === 'name');
@@ -166,7 +168,7 @@ test('a date changed just before saving is saved as changed', async () => {
   await page.check('input[name=kind][value=other]');
   await page.fill('#name', 'יום עלייה');
   await chooseHeb(5, 1, 5750);
-  await previewText(page, '📅');
+  await converted(page);
   // Change the day and save in the same moment, as a fast Enter would.
   await page.evaluate(() => {
     const day = document.getElementById('hDay');
@@ -191,7 +193,7 @@ test('editing opens a civil date in civil mode and saves in place', async () => 
   assert.equal(await page.inputValue('#gDate'), '2025-03-13');
   assert.ok(await page.isChecked('#sunset'));
   assert.ok(await page.isChecked('input[name=adar][value=adar2]'));
-  await previewText(page, '📅 י"ד');
+  await previewText(page, 'י"ד');
   await page.fill('#name', 'סבא יעקב בן אברהם ז"ל');
   await page.click('#saveBtn');
   assert.equal(await toast(page, 'נשמר.'), false);
@@ -224,7 +226,7 @@ test('deleting asks first, and Cancel or Escape keep the date', async () => {
   };
   await ask();
   assert.equal(await page.textContent('#confirmTitle'), 'מחיקה');
-  assert.equal(await page.textContent('#confirmText'), 'למחוק את "נועה" (יום הולדת עברי)?');
+  assert.equal(await page.textContent('#confirmText'), 'למחוק את "נועה" (יום הולדת עברי, כ"ו בכסלו תש"פ, עוגה בגן)?');
   assert.equal(await page.textContent('#confirmYes'), 'מחיקה');
   await page.waitForFunction(() => document.activeElement.id === 'confirmNo');
   await page.click('#confirmNo');
@@ -241,5 +243,131 @@ test('deleting asks first, and Cancel or Escape keep the date', async () => {
   assert.match(id, /^[0-9a-f]{16}$/);
   assert.equal(await page.$('[aria-label="מחיקת נועה"]'), null);
   assert.equal(app.readSettings().people.some((p) => p.name === 'נועה'), false);
+  assert.deepEqual(page.errors, []);
+});
+
+test('a date in the future is allowed, and the preview and the lists say why it has no next time yet', async () => {
+  await hideToast(page);
+  await openAdd(page);
+  await page.check('input[name=kind][value=other]');
+  const future = 'שימו לב: התאריך הזה עוד לא הגיע. אם השנה נכונה, אפשר לשמור. התזכורות יתחילו מיום השנה הראשון שלו.';
+  const note = () => page.$$eval('#preview small.future', (s) => s.map((e) => e.textContent));
+  // Today is 10 Adar 5785 (10.3.2025).
+  const cases = [
+    { heb: [1, 6, 5785], future: true },     // 1 Elul, later this year
+    { heb: [11, 12, 5785], future: true },   // tomorrow
+    { heb: [10, 12, 5785], future: false },  // today
+    { heb: [1, 7, 5785], future: false },    // 1 Tishrei, earlier this year
+    { greg: '2031-03-01', future: true },    // a slip of the year
+    { greg: '2025-03-10', future: false },   // today
+    { greg: '2025-03-11', future: true },
+  ];
+  for (const c of cases) {
+    if (c.heb) {
+      await page.check('input[name=mode][value=heb]');
+      await page.selectOption('#hYear', '');
+      await previewText(page, 'בחרו שנה');
+      await chooseHeb(...c.heb);
+    } else {
+      await page.check('input[name=mode][value=greg]');
+      await page.fill('#gDate', '');
+      await previewText(page, 'בחרו תאריך');
+      await page.fill('#gDate', c.greg);
+    }
+    await converted(page);
+    assert.deepEqual(await note(), c.future ? [future] : [], JSON.stringify(c));
+    assert.equal(await page.$eval('#preview', (p) => p.classList.contains('bad')), false);
+  }
+  // It saves as any date; no next time is given yet, and the message says why.
+  await page.fill('#gDate', '');
+  await previewText(page, 'בחרו תאריך');
+  await page.fill('#gDate', '2031-03-01');
+  await converted(page);
+  await page.fill('#name', 'Future');
+  await page.click('#saveBtn');
+  await page.waitForSelector('#editDlg', { state: 'hidden' });
+  const why = 'התאריך עוד לא הגיע, ולכן אין עדיין פעם הבאה. היא תופיע כשיתקרב יום השנה הראשון שלו.';
+  assert.equal(await page.textContent('#toastText'), 'נוסף! ' + why);
+  await page.click('#t-all');
+  const next = await page.$$eval('#allList .row', (rows) => rows.find((r) => r.querySelector('.who').textContent === 'Future')
+    .querySelector('.c-next').textContent);
+  assert.equal(next, 'הפעם הבאה— ' + why);
+  const id = app.readSettings().people.find((p) => p.name === 'Future').id;
+  await app.api('/api/delete', { id });
+  await page.reload();
+  await page.waitForFunction(() => document.getElementById('todayHeb').textContent !== '');
+});
+
+test('adding the same name, kind and date again asks first, and the delete question tells the two apart', async () => {
+  await hideToast(page);
+  const sent = () => callsTo(page, '/api/person').length;
+  const add = async (note) => {
+    await openAdd(page);
+    await page.check('input[name=kind][value=birthday]');
+    await page.fill('#name', 'יוסי');
+    await page.fill('#note', note);
+    await chooseHeb(5, 1, 5770);
+    await converted(page);
+    await page.click('#saveBtn');
+  };
+  const before = sent();
+  await add('');
+  await page.waitForSelector('#editDlg', { state: 'hidden' });
+  assert.equal(sent(), before + 1);
+
+  // The same again, with another note (a note does not make it another date): asked, not sent.
+  await hideToast(page);
+  await add('שוב');
+  await page.waitForSelector('#confirmDlg', { state: 'visible' });
+  assert.equal(await page.textContent('#confirmTitle'), 'התאריך כבר ברשימה');
+  assert.equal(await page.textContent('#confirmText'),
+    'כבר יש ברשימה את "יוסי" (יום הולדת עברי, ה\' בניסן תש"ע). לשמור אותו שוב? כך יהיו שתי תזכורות.');
+  assert.equal(await page.textContent('#confirmYes'), 'לשמור שוב');
+  await page.click('#confirmNo');
+  assert.ok(await visible(page, '#editDlg'), 'the dialog stays open');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'saveBtn');
+  assert.equal(sent(), before + 1);
+
+  // Another kind is another date.
+  await page.check('input[name=kind][value=other]');
+  await page.click('#saveBtn');
+  await page.waitForSelector('#editDlg', { state: 'hidden' });
+  assert.equal(sent(), before + 2);
+
+  // Asked again, and saved on yes.
+  await hideToast(page);
+  await add('');
+  await page.waitForSelector('#confirmDlg', { state: 'visible' });
+  await page.click('#confirmYes');
+  await page.waitForSelector('#editDlg', { state: 'hidden' });
+  assert.equal(sent(), before + 3);
+  assert.equal(app.readSettings().people.filter((p) => p.name === 'יוסי' && p.kind === 'birthday').length, 2);
+
+  // An edit that keeps the date is not asked about again, though a copy of it exists.
+  await page.click('#t-all');
+  await page.click('[aria-label="עריכת יוסי"] >> nth=0');
+  await converted(page);
+  await page.click('#saveBtn');
+  assert.equal(await toast(page, 'נשמר.'), false);
+
+  // Same name, other dates and kinds: the delete question names the date and the note.
+  await hideToast(page);
+  await app.api('/api/person', { id: '', name: 'יוסי', kind: 'birthday', day: 6, month: 1, year: 5770, note: 'בן הדוד' });
+  await page.reload();
+  await page.waitForFunction(() => document.getElementById('todayHeb').textContent !== '');
+  await page.click('#t-all');
+  const questions = [];
+  for (const b of await page.$$('[aria-label="מחיקת יוסי"]')) {
+    await b.click();
+    await page.waitForSelector('#confirmDlg', { state: 'visible' });
+    questions.push(await page.textContent('#confirmText'));
+    await page.click('#confirmNo');
+  }
+  assert.deepEqual(questions.sort(), [
+    'למחוק את "יוסי" (יום הולדת עברי, ה\' בניסן תש"ע)?',
+    'למחוק את "יוסי" (יום הולדת עברי, ה\' בניסן תש"ע)?',
+    'למחוק את "יוסי" (יום הולדת עברי, ו\' בניסן תש"ע, בן הדוד)?',
+    'למחוק את "יוסי" (תאריך לזכור, ה\' בניסן תש"ע, שוב)?',
+  ].sort());
   assert.deepEqual(page.errors, []);
 });

@@ -27,6 +27,19 @@ test('the first run asks for the terms, cannot be escaped, and then opens the fi
 
   await page.keyboard.press('Escape');
   assert.ok(await visible(page, '#about'), 'Escape does not close the first-run dialog');
+  // The system named is the one the program runs on.
+  assert.equal(await page.textContent('label:has(#firstAuto)'), 'להפעיל את התוכנה עם Linux, כדי שהתזכורות יגיעו');
+
+  // Tab and Enter stay inside the dialog: the add button behind it is never reached.
+  for (const key of ['Tab', 'Shift+Tab']) {
+    for (let i = 0; i < 8; i++) {
+      await page.keyboard.press(key);
+      assert.equal(await page.evaluate(() => !!document.activeElement.closest('#about')), true, `${key} ${i + 1}`);
+      await page.keyboard.press('Enter');
+      assert.equal(await visible(page, '#editDlg'), false, `Enter after ${key} ${i + 1}`);
+    }
+  }
+  await page.evaluate(() => document.getElementById('agree').focus());
 
   assert.ok(await page.isDisabled('#start'));
   await page.check('#agree');

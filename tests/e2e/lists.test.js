@@ -76,7 +76,8 @@ test('the list of all dates is sorted by the next date, those without one last',
   assert.ok(next[0].startsWith('הפעם הבאה') && next[0].endsWith(' · היום'), next[0]);
   assert.ok(next[1].endsWith(' · מחר'), next[1]);
   assert.ok(next[2].endsWith(' · בעוד 2 ימים'), next[2]);
-  assert.equal(next[10], 'הפעם הבאה—');
+  // The date without a next time says why.
+  assert.equal(next[10], 'הפעם הבאה— התאריך עוד לא הגיע, ולכן אין עדיין פעם הבאה. היא תופיע כשיתקרב יום השנה הראשון שלו.');
   const first = await texts(page, '#allList .row:first-child small');
   assert.deepEqual(first, ['יארצייט · נר נשמה']);
 });
@@ -104,6 +105,23 @@ test('search keeps names and notes that contain the text, and filters keep one k
   await page.fill('#search', 'אין כזה');
   assert.equal(await page.textContent('#allList'), 'לא נמצא שום תאריך כזה.');
   await page.fill('#search', '');
+});
+
+test('search finds Latin letters in either case', async () => {
+  await app.addOn(addDays(TODAY, 50), { name: 'Sarah Levi', kind: 'birthday', note: 'Tel AVIV' });
+  await page.reload();
+  await page.waitForFunction(() => document.getElementById('countAll').textContent === '12');
+  await page.click('#t-all');
+  for (const q of ['sarah', 'SARAH', 'Sarah', 'h l', 'aviv', 'Aviv']) {
+    await page.fill('#search', q);
+    assert.deepEqual(await texts(page, '#allList .row .who'), ['Sarah Levi'], q);
+  }
+  await page.fill('#search', 'sarahh');
+  assert.equal(await page.textContent('#allList'), 'לא נמצא שום תאריך כזה.');
+  await page.fill('#search', '');
+  await app.api('/api/delete', { id: (await app.api('/api/state')).people.find((p) => p.name === 'Sarah Levi').id });
+  await page.reload();
+  await page.waitForFunction(() => document.getElementById('countAll').textContent === '11');
 });
 
 test('a date entered as a civil date shows it beside the Hebrew date', async () => {

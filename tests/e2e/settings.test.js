@@ -36,6 +36,12 @@ test('the settings tab shows the stored days, hour and autostart', async () => {
   assert.equal(await page.isChecked('#autostart'), false);
 });
 
+test('the autostart and removal texts name the system the program runs on', async () => {
+  assert.equal(await page.textContent('label:has(#autostart)'), 'להפעיל את התוכנה עם Linux (צריך בשביל התזכורות)');
+  assert.match(await page.textContent('#p-settings .danger .note-s'), /^מפסיק את ההפעלה עם Linux ומוחק/);
+  assert.equal((await page.content()).includes('Windows'), false);
+});
+
 test('ticking and unticking days sends them in the order of the boxes', async () => {
   const steps = [
     { click: '0', days: [7, 1], msg: 'ההגדרות נשמרו.', bad: false },

@@ -119,7 +119,20 @@ TEST(WordPackage, DocumentFrameAndFooter) {
   EXPECT_EQ(r["tblPr"],
             Json::parse(R"(["bidiVisual","jc","tblBorders","tblLayout","tblCellMar"])"));
   EXPECT_EQ(r["footerPPr"], Json::parse(R"(["pBdr","bidi","spacing","jc"])"));
-  EXPECT_EQ(r["footerRuns"], (Json::array({"", "  ", creditText()})));
+  // The credit's Latin words stand apart, each isolated left to right, so that the quotes and the
+  // dot between them read right to left; without the isolates the runs make the credit line.
+  const std::string lri = "\u2066", pdi = "\u2069";
+  EXPECT_EQ(r["footerRuns"],
+            (Json::array({"", "  ", "הלוח נוצר בחינם בתוכנה של \"", lri + "Ormelin" + pdi, "\" · ",
+                          lri + std::string(makerAddress) + pdi})));
+  EXPECT_EQ(r["footerRtl"], (Json::array({false, true, true, false, true, false})));
+  std::string joined;  // after the picture and the space
+  for (std::size_t i = 2; i < r["footerRuns"].size(); ++i)
+    joined += r["footerRuns"][i].get<std::string>();
+  for (const std::string& mark : {lri, pdi})
+    for (auto at = joined.find(mark); at != std::string::npos; at = joined.find(mark))
+      joined.erase(at, mark.size());
+  EXPECT_EQ(joined, creditText());
 }
 
 TEST(WordPackage, MonthRowsStandBeforeTheFirstEventOfEachMonth) {

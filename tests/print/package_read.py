@@ -77,6 +77,8 @@ def read_docx(z, out, emblem_out):
     p = ftr.getElementsByTagNameNS(W, "p")[0]
     out["footerPPr"] = [c.localName for c in children(children(p, W, "pPr")[0])]
     out["footerRuns"] = runs(p)
+    out["footerRtl"] = [bool(r.getElementsByTagNameNS(W, "rtl"))
+                        for r in p.getElementsByTagNameNS(W, "r")]
     if emblem_out:
         with open(emblem_out, "wb") as f:
             f.write(z.read("word/media/emblem.png"))

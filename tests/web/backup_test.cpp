@@ -44,6 +44,8 @@ TEST_F(Backup, ExportWritesTheFileAndASecondOneGetsANumber) {
   ASSERT_FALSE(std::filesystem::exists(settingsPath(platform)));
   const Json st = callJson("/api/import", bytes);
   EXPECT_EQ(st["added"], 0);
+  EXPECT_EQ(st["existing"], 2);
+  EXPECT_EQ(st["skipped"], 0);
   EXPECT_TRUE(std::filesystem::exists(settingsPath(platform)));
 }
 
@@ -67,7 +69,11 @@ TEST_F(Backup, ImportSkipsDuplicatesInvalidRecordsAndGivesNewIdentifiers) {
           R"({"name":"   ","kind":"other","day":1,"month":7,"year":5700})",
           R"({"name":"שלישי","kind":"wedding","day":3,"month":9,"year":5760})",
       }));
+  // Every record is counted once: the two copies of a stored or an added date are already there,
+  // the three that fail the check are skipped.
   EXPECT_EQ(st["added"], 2);
+  EXPECT_EQ(st["existing"], 2);
+  EXPECT_EQ(st["skipped"], 3);
   const auto& people = st["people"];
   ASSERT_EQ(people.size(), 3u);
   EXPECT_EQ(people[1]["name"], "חדש");
@@ -77,7 +83,7 @@ TEST_F(Backup, ImportSkipsDuplicatesInvalidRecordsAndGivesNewIdentifiers) {
     EXPECT_EQ(id.size(), 16u);
     EXPECT_NE(id, "bbbbbbbb");
   }
-  // The reply is the state with "added", keys in lexical order.
+  // The reply is the state with the three counts, keys in lexical order.
   std::vector<std::string> keys;
   for (const auto& [k, v] : st.items()) keys.push_back(k);
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
@@ -91,6 +97,8 @@ TEST_F(Backup, ImportStopsAtTheLimitOfPeople) {
                                  R"({"name":"b","kind":"other","day":1,"month":7,"year":5700})",
                                  R"({"name":"c","kind":"other","day":1,"month":7,"year":5700})"}));
   EXPECT_EQ(st["added"], 1);
+  EXPECT_EQ(st["existing"], 0);
+  EXPECT_EQ(st["skipped"], 2);  // no room left for them
   EXPECT_EQ(st["people"].size(), 2000u);
 }
 

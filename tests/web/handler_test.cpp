@@ -1,4 +1,5 @@
 #include "web/handler.hpp"
+#include "shell/platform_name.hpp"
 
 #include <gtest/gtest.h>
 
@@ -123,13 +124,15 @@ TEST_F(WebFixture, ReplyIsCompactJsonWithOneLineFeed) {
 
 TEST(Handler, FillReplacesEveryPlaceholderEverywhere) {
   const std::string page =
-      "__TOKEN__ __TOKEN__ __EMBLEM__ __LOGO__ __CREDITJSON__ __TITLE__ __VERSION__ __LIST__";
+      "__TOKEN__ __TOKEN__ __EMBLEM__ __LOGO__ __CREDITJSON__ __TITLE__ __VERSION__ __LIST__ "
+      "__PLATFORM__";
   const std::string out = web::fill(page, "abc");
   EXPECT_EQ(out.find("__TOKEN__"), std::string::npos);
   EXPECT_NE(out.find("abc abc data:image/png;base64,iVBORw0KGgo"), std::string::npos);
   EXPECT_NE(out.find("data:image/webp;base64,UklGR"), std::string::npos);
   EXPECT_NE(out.find("\"הלוח נוצר בחינם בתוכנה של \\\"Ormelin\\\" · "), std::string::npos);
-  EXPECT_NE(out.find(" Korvalen 1.0.0 __LIST__"), std::string::npos);  // the list is per request
+  EXPECT_NE(out.find(" Korvalen 1.0.0 __LIST__ "), std::string::npos);  // the list is per request
+  EXPECT_TRUE(out.ends_with(" " + std::string(shell::platformName)));
 }
 
 TEST(Handler, Base64OfEveryTailLength) {

@@ -166,7 +166,7 @@ TEST(StateBytes, NoticeStandsBetweenHourAndPeopleOnlyWhenPresent) {
       << bytes;
 }
 
-TEST(StateBytes, AddedIsPlacedAsTheSortedTreePlacedIt) {
+TEST(StateBytes, ImportCountsArePlacedAsTheSortedTreePlacesThem) {
   const Settings s = variedStore();
   for (bool accepted : {false, true}) {
     Settings t = s;
@@ -174,7 +174,9 @@ TEST(StateBytes, AddedIsPlacedAsTheSortedTreePlacedIt) {
     const web::StateInputs in{.today = 739320, .folder = "/x"};
     Json j = tree::buildState(t, in.today, in.autostart, in.folder);
     j["added"] = 17;
-    EXPECT_EQ(web::withAdded(web::stateBytes(t, in), 17), dumpCompact(sortedKeys(j)));
+    j["existing"] = 2;
+    j["skipped"] = 0;
+    EXPECT_EQ(web::withCounts(web::stateBytes(t, in), {17, 2, 0}), dumpCompact(sortedKeys(j)));
   }
 }
 

@@ -61,4 +61,10 @@ async function previewText(page, startsWith) {
   return page.textContent('#preview');
 }
 
-module.exports = { mainPage, callsTo, toast, hideToast, visible, texts, openAdd, previewText };
+// Waits for the preview to show a converted date (drawn with its calendar icon) and gives its text.
+async function converted(page) {
+  await page.waitForSelector('#preview svg.ico');
+  return page.textContent('#preview');
+}
+
+module.exports = { mainPage, callsTo, toast, hideToast, visible, texts, openAdd, previewText, converted };
