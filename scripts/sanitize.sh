@@ -19,7 +19,11 @@ if ! log=$(ninja -C "$asan_build" -j2 "${targets[@]}" 2>&1); then
 fi
 failed=0
 for t in "${targets[@]}"; do
-  if ! out=$(cd "$asan_build/tests" && timeout --kill-after=5 600 "${isolate[@]}" "./$t" 2>&1); then
+  # The real program under libfaketime (a preloaded library that AddressSanitizer's own start-up
+  # does not admit) runs in the plain build only.
+  filter=()
+  [ "$t" = korvalen_core_port_tests ] && filter=(--gtest_filter=-RealProgram.*)
+  if ! out=$(cd "$asan_build/tests" && timeout --kill-after=5 600 "${isolate[@]}" "./$t" "${filter[@]}" 2>&1); then
     printf '%s\n' "$out" | grep -vE '^\[ +(RUN|OK) ' | tail -n 60
     echo "$t: failed under the sanitizers"
     failed=1

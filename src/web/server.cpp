@@ -78,8 +78,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
  public:
   enum class Phase { idle, head, body, busy, closing };
 
-  Connection(Server::Impl& srv, tcp::socket socket, bool foreign)
-      : srv_(srv), stream_(std::move(socket)), foreign_(foreign) {}
+  Connection(Server::Impl& srv, tcp::socket socket) : srv_(srv), stream_(std::move(socket)) {}
   ~Connection() { unlist(); }
 
   void listAt(std::list<Connection*>::iterator slot) {
@@ -100,6 +99,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
  private:
+  bool ownPeer() {
+    beast::error_code ec;
+    const auto peer = stream_.socket().remote_endpoint(ec);
+    return !ec && shell::connectionOwner(peer.port(), static_cast<std::uint16_t>(srv_.port)) ==
+                      shell::Owner::own;
+  }
+
   void unlist() {
     if (listed_) srv_.open.erase(slot_);
     listed_ = false;
@@ -136,8 +142,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
       return refuse(431, "request header fields too large");
     if (ec && isParseError(ec)) return refuse(400, "bad request");
     if (ec) return;  // time is up, or the peer went away
-    // Another account of this computer (or one that cannot be told) reaches nothing here.
-    if (foreign_) return refuse(403, "forbidden");
+    // Another account of this computer (or one that cannot be told) reaches nothing here. Asked
+    // once the client has sent its head: Wine, for one, names a socket's process only after
+    // that process has used it.
+    if (!foreign_) foreign_ = !ownPeer();
+    if (*foreign_) return refuse(403, "forbidden");
     request_ = head(*parser_);
     Admission a;
     try {
@@ -288,7 +297,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::size_t limit_ = 0;
   std::size_t dropped_ = 0;
   bool quick_ = false;
-  bool foreign_ = false;
+  std::optional<bool> foreign_;
   Phase phase_ = Phase::idle;
   std::array<char, 16 * 1024> chunk_{};
   std::list<Connection*>::iterator slot_;
@@ -333,12 +342,8 @@ void Server::Impl::take(tcp::socket socket) {
     c->close();
   }
   socket.set_option(tcp::no_delay(true), ec);
-  const auto peer = socket.remote_endpoint(ec);
-  const bool foreign =
-      ec ||
-      shell::connectionOwner(peer.port(), static_cast<std::uint16_t>(port)) != shell::Owner::own;
   try {
-    auto c = std::make_shared<Connection>(*this, std::move(socket), foreign);
+    auto c = std::make_shared<Connection>(*this, std::move(socket));
     c->listAt(open.insert(open.end(), c.get()));
     c->start();
   } catch (...) {
