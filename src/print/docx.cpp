@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/assets.hpp"
+#include "core/utf8.hpp"
 #include "print/credit.hpp"
 #include "print/zip.hpp"
 
@@ -45,38 +46,6 @@ constexpr std::string_view noteLine =
 bool xmlChar(char32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
          (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-// Length of the well-formed UTF-8 sequence at s[i] and its code point; 0 when it is not one.
-std::size_t decodeUTF8(std::string_view s, std::size_t i, char32_t& c) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = b(i);
-  std::size_t n;
-  if (lead < 0x80) {
-    c = lead;
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    n = 2;
-    c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    n = 3;
-    c = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    n = 4;
-    c = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (b(i + k) & 0x3F);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-  if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-      (c >= 0xD800 && c <= 0xDFFF))
-    return 0;
-  return n;
 }
 
 std::string row(std::string_view property, std::string_view cells) {
@@ -150,7 +119,7 @@ std::string escapeXML(std::string_view text) {
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     char32_t c = 0;
-    const std::size_t n = decodeUTF8(text, i, c);
+    const std::size_t n = decodeUtf8(text, i, c);
     if (n == 0) {
       out += "\xEF\xBF\xBD";
       ++i;

@@ -5,6 +5,7 @@
 
 #include "calendar/arithmetic.hpp"
 #include "calendar/kinds.hpp"
+#include "core/utf8.hpp"
 
 namespace korvalen {
 
@@ -12,37 +13,6 @@ namespace {
 
 constexpr std::string_view crlf = "\r\n";
 constexpr std::size_t lineOctets = 75;
-
-// Length of the well-formed UTF-8 sequence at s[i]; 0 when it is not one.
-std::size_t utf8Length(std::string_view s, std::size_t i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = b(i);
-  if (lead < 0x80) return 1;
-  std::size_t n;
-  char32_t c;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    n = 2;
-    c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    n = 3;
-    c = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    n = 4;
-    c = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (b(i + k) & 0x3F);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-  if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
-      (c >= 0xD800 && c <= 0xDFFF))
-    return 0;
-  return n;
-}
 
 // n in decimal, with leading zeros to `width` digits (n is never negative here).
 std::string padded(std::int64_t n, std::size_t width) {
