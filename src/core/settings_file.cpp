@@ -1,5 +1,7 @@
 #include "core/settings_file.hpp"
 
+#include <algorithm>
+
 #include <fstream>
 #include <limits>
 
@@ -28,22 +30,20 @@ SettingsRead readSettingsFile(const fs::path& file) {
     r.kind = SettingsRead::unusable;
     std::ifstream in(file, std::ios::binary);
     if (!in) return r;
-    // One read where the size is known (a regular file), else in pieces; either way up to one
-    // byte beyond the limit, which tells a file that is too large.
+    // Up to one byte beyond the limit, which tells a file that is too large. The first piece
+    // is the file's size, so a regular file takes one read; one that grew meanwhile, more.
     std::string bytes;
     std::error_code sizeError;
     const auto size = fs::file_size(file, sizeError);
-    if (!sizeError && size > maxSettingsBytes) return r;
-    if (!sizeError) {
-      bytes.resize(static_cast<std::size_t>(size) + 1);
-      in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      bytes.resize(static_cast<std::size_t>(in.gcount()));  // shorter if it shrank meanwhile
-      if (in.gcount() > static_cast<std::streamsize>(size)) in.clear();
-    }
-    char piece[65536];
-    while (bytes.size() <= maxSettingsBytes && in && sizeError) {
-      in.read(piece, sizeof piece);
-      bytes.append(piece, static_cast<std::size_t>(in.gcount()));
+    std::size_t piece =
+        sizeError ? 65536
+                  : static_cast<std::size_t>(std::min<std::uintmax_t>(size, maxSettingsBytes)) + 1;
+    while (bytes.size() <= maxSettingsBytes && in) {
+      const std::size_t at = bytes.size();
+      bytes.resize(at + piece);
+      in.read(bytes.data() + at, static_cast<std::streamsize>(piece));
+      bytes.resize(at + static_cast<std::size_t>(in.gcount()));
+      piece = 65536;
     }
     if (in.bad()) return r;
     if (bytes.size() > maxSettingsBytes) return r;

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvalen::testing {
@@ -38,6 +39,15 @@ struct HttpReply {
 HttpReply http(const std::string& method, const std::string& path, const std::string& body = "",
                std::vector<std::pair<std::string, std::string>> headers = {},
                const std::string& host = "127.0.0.1:47822");
+
+// A field of /proc/PID/status as a number (kB for VmHWM and VmRSS, a count for Threads); -1 when
+// missing.
+long procStatus(pid_t pid, const std::string& field);
+
+// Sends all the bytes; false when the connection failed first.
+bool sendAll(int fd, std::string_view bytes);
+// A socket listening on 127.0.0.1:47822 (SO_REUSEADDR, like the program's own), or -1.
+int listenOnPort();
 
 // Reads one reply from a connected socket (its body by Content-Length); status 0 when none came.
 HttpReply readReply(int fd);

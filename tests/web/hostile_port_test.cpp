@@ -3,11 +3,11 @@
 // threads stay few, and nothing ends the process.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
-#include <grp.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,14 +28,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testing::Process;
 using testing::TempDir;
-
-long threadsOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.starts_with("Threads:")) return std::stol(line.substr(8));
-  return -1;
-}
 
 int connectNonBlocking() {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -210,7 +202,7 @@ TEST_F(Hostile, TricklingAndIdleCrowdsNeverHoldUpThePage) {
     EXPECT_TRUE(t.has_value()) << "page " << pages << " did not answer within 1 s";
     if (t) slowest = std::max(slowest, *t);
     ++pages;
-    maxThreads = std::max(maxThreads, threadsOf(program->pid()));
+    maxThreads = std::max(maxThreads, testing::procStatus(program->pid(), "Threads"));
     std::this_thread::sleep_for(100ms);
   }
   EXPECT_GT(crowd.reopened(), 2000) << "the crowd was never cut off";

@@ -97,15 +97,6 @@ TEST_F(RunningProgram, KeepsAnsweringWhileIdleConnectionsAndASlowClientHangOn) {
   close(slow);
 }
 
-// A field of /proc/PID/status in kB (VmHWM, VmRSS) or a count (Threads); -1 when missing.
-long procStatus(pid_t pid, const std::string& field) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
-  return -1;
-}
-
 std::string chunked(const std::string& body) {
   std::ostringstream out;
   out << std::hex << body.size() << "\r\n" << body << "\r\n0\r\n\r\n";
@@ -212,7 +203,7 @@ TEST_F(RunningProgram, EveryRequestIsAnsweredByTheHandlerAtTheEdges) {
 }
 
 TEST_F(RunningProgram, AForeignHostsHugeChunkedBodyIsRefusedUnreadAndMemoryStaysFlat) {
-  const long before = procStatus(program->pid(), "VmHWM");
+  const long before = testing::procStatus(program->pid(), "VmHWM");
   ASSERT_GT(before, 0);
   for (const auto& [host, path] :
        {std::pair{"evil.example", "/api/import"}, std::pair{"127.0.0.1:47822", "/api/import"}}) {
@@ -239,7 +230,7 @@ TEST_F(RunningProgram, AForeignHostsHugeChunkedBodyIsRefusedUnreadAndMemoryStays
       EXPECT_EQ(reply.status, 400);
     }
   }
-  const long after = procStatus(program->pid(), "VmHWM");
+  const long after = testing::procStatus(program->pid(), "VmHWM");
   EXPECT_LT(after - before, 16 * 1024)
       << "peak memory grew from " << before << " to " << after << " kB";
   EXPECT_EQ(http("GET", "/").status, 200);

@@ -44,15 +44,8 @@ struct StandIn {
 
   explicit StandIn(std::string p, Reply quit = {200, "true\n"})
       : page(std::move(p)), quitReply(std::move(quit)) {
-    listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int yes = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(47822);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    EXPECT_EQ(listen(listener, 16), 0);
+    listener = testing::listenOnPort();
+    EXPECT_GE(listener, 0);
     thread = std::thread([this] { run(); });
     EXPECT_TRUE(testing::waitForPort(true, 5s));
   }
@@ -109,11 +102,7 @@ struct StandIn {
         "HTTP/1.1 " + std::to_string(r.status) +
         " X\r\nConnection: close\r\nContent-Length: " + std::to_string(r.body.size()) + "\r\n\r\n" +
         r.body;
-    for (std::size_t sent = 0; sent < out.size();) {
-      const ssize_t n = send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) break;
-      sent += static_cast<std::size_t>(n);
-    }
+    testing::sendAll(fd, out);
     if (quit) {
       quitToken = field("X-Token");
       quitBody = body;
@@ -233,15 +222,8 @@ TEST_F(SingleInstance, APageIsReadOnlyUpToFourMebibytes) {
 }
 
 TEST_F(SingleInstance, AListenerThatNeverAnswersGivesFalse) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int yes = 1;
-  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(47822);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(listen(fd, 16), 0);  // connections wait in the backlog and are never answered
+  const int fd = testing::listenOnPort();  // connections wait in the backlog, never answered
+  ASSERT_GE(fd, 0);
   EXPECT_FALSE(web::replaceRunning());
   close(fd);
 }

@@ -11,6 +11,7 @@
 #include "core/json.hpp"
 #include "events/event_json.hpp"
 #include "events/events.hpp"
+#include "support/web_fixture.hpp"
 #include "web/state.hpp"
 
 namespace korvalen {
@@ -86,16 +87,6 @@ Json buildState(const Settings& s, std::int64_t today, bool autostart, const std
 
 }  // namespace tree
 
-Person person(std::string id, std::string name, std::string kind, std::int64_t day,
-              std::int64_t month, std::int64_t year) {
-  return Person{.ID = std::move(id),
-                .Name = std::move(name),
-                .Kind = std::move(kind),
-                .Day = day,
-                .Month = month,
-                .Year = year};
-}
-
 // Every kind, the Adar choices of common and leap years, 30 Cheshvan and Kislev, entered civil
 // dates with and without sunset, notes, text that must be escaped, people who share a day (the
 // order by name), a record that never falls in the window and one whose fields break the ranges
@@ -103,27 +94,32 @@ Person person(std::string id, std::string name, std::string kind, std::int64_t d
 Settings variedStore() {
   Settings s = defaultSettings();
   auto& people = *s.People;
-  people.push_back(person("00000001", "אברהם בן שרה", "yahrzeit", 14, 12, 5770));
+  people.push_back(testing::samplePerson("00000001", "אברהם בן שרה", "yahrzeit", 14, 12, 5770));
   people.back().Adar = "adar2";
-  people.push_back(person("00000002", "רחל \"הגדולה\"", "yahrzeit", 14, 12, 5771));
+  people.push_back(testing::samplePerson("00000002", "רחל \"הגדולה\"", "yahrzeit", 14, 12, 5771));
   people.back().Adar = "adar1";
-  people.push_back(person("00000003", "<b>&amp;</b>", "birthday", 30, 12, 5784));
-  people.push_back(person("00000004", "line\u2028para\u2029end", "wedding", 30, 8, 5750));
-  people.push_back(person("00000005", "יוסף", "other", 30, 9, 5740));
-  people.push_back(person("00000006", "שרה", "birthday", 5, 13, 5784));
+  people.push_back(testing::samplePerson("00000003", "<b>&amp;</b>", "birthday", 30, 12, 5784));
+  people.push_back(
+      testing::samplePerson("00000004", "line\u2028para\u2029end", "wedding", 30, 8, 5750));
+  people.push_back(testing::samplePerson("00000005", "יוסף", "other", 30, 9, 5740));
+  people.push_back(testing::samplePerson("00000006", "שרה", "birthday", 5, 13, 5784));
   people.back().Greg = "2024-03-15";
   people.back().Sunset = true;
   people.back().Note = "הערה עם\nשורה חדשה ו\\ לוכסן ו-\t טאב";
-  people.push_back(person("00000007", "אהרן", "yahrzeit", 10, 12, 5780));
+  people.push_back(testing::samplePerson("00000007", "אהרן", "yahrzeit", 10, 12, 5780));
   people.back().Greg = "2020-03-06";
-  people.push_back(person("00000008", "אהרן", "birthday", 10, 12, 5760));  // same day and name
-  people.push_back(person("00000009", "בת-שבע", "wedding", 1, 7, 5700));
-  people.push_back(person("0000000a", "future", "birthday", 1, 1, 5790));   // no event yet
-  people.push_back(person("0000000b", "x", "unknown-kind", 99, 14, 3000));  // out of range
+  people.push_back(
+      testing::samplePerson("00000008", "אהרן", "birthday", 10, 12, 5760));  // same day and name
+  people.push_back(testing::samplePerson("00000009", "בת-שבע", "wedding", 1, 7, 5700));
+  people.push_back(
+      testing::samplePerson("0000000a", "future", "birthday", 1, 1, 5790));  // no event yet
+  people.push_back(
+      testing::samplePerson("0000000b", "x", "unknown-kind", 99, 14, 3000));  // out of range
   people.back().Note = "bad utf-8: \xff\xfe end";
   for (int i = 0; i < 40; ++i)
-    people.push_back(person("1000000" + std::to_string(i % 10), "שם " + std::to_string(i),
-                            i % 2 ? "yahrzeit" : "birthday", 1 + i % 30, 1 + i % 13, 5600 + i));
+    people.push_back(
+        testing::samplePerson("1000000" + std::to_string(i % 10), "שם " + std::to_string(i),
+                              i % 2 ? "yahrzeit" : "birthday", 1 + i % 30, 1 + i % 13, 5600 + i));
   return s;
 }
 
