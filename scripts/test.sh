@@ -6,21 +6,43 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
 bash scripts/build.sh || exit 1
 
-failed=0
-(cd build && ctest --output-on-failure --timeout 900) || failed=1
+# Each step's output goes to the terminal and to a log; a failed step's log is summed up at the
+# very end, where a reader of only the last lines of a long run still sees what failed.
+logs=$PWD/build/test-logs
+rm -rf "$logs" && mkdir -p "$logs"
+failed_steps=()
+step() {
+  local name=$1; shift
+  "$@" 2>&1 | tee "$logs/$name.log"
+  local rc=${PIPESTATUS[0]}
+  [ "$rc" -eq 0 ] || failed_steps+=("$name (exit $rc)")
+}
+
+step ctest bash -c 'cd build && ctest --output-on-failure --timeout 900'
 # The concurrency stress test again, under ThreadSanitizer, in a build of its own.
-bash scripts/tsan.sh || failed=1
+step tsan bash scripts/tsan.sh
 # The unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (clang, build-asan/), then
 # the fuzz targets' seed corpus in the same build.
-bash scripts/sanitize.sh || failed=1
-bash scripts/fuzz-replay.sh || failed=1
+step sanitize bash scripts/sanitize.sh
+step fuzz-replay bash scripts/fuzz-replay.sh
 # Korvalen.exe and its tests, cross-built with MinGW-w64 and run under Wine.
-KORVALEN_JOBS=2 bash scripts/windows-test.sh || failed=1
+step windows env KORVALEN_JOBS=2 bash scripts/windows-test.sh
 if [ -x tests/e2e/run.sh ]; then
-  KORVALEN_BIN="$PWD/build/korvalen" tests/e2e/run.sh || failed=1
+  step e2e env KORVALEN_BIN="$PWD/build/korvalen" tests/e2e/run.sh
 fi
-if [ $failed -ne 0 ]; then
-  echo "Some tests failed."
+
+if [ ${#failed_steps[@]} -ne 0 ]; then
+  for s in "${failed_steps[@]}"; do
+    name=${s%% *}
+    echo
+    echo "=== failed: $s; what it reported ==="
+    grep -a -E "FAILED|Failed|not ok|failed|ERROR|error:|Assertion|Sanitizer|Timeout|Exception" \
+      "$logs/$name.log" | tail -n 40
+    echo "--- its last lines ---"
+    tail -n 25 "$logs/$name.log"
+  done
+  echo
+  echo "Some tests failed: ${failed_steps[*]}"
   exit 1
 fi
 echo "All tests passed."

@@ -198,8 +198,10 @@ TEST_F(Hostile, TricklingAndIdleCrowdsNeverHoldUpThePage) {
   // Long enough for the head deadline and the idle limit to pass twice over.
   const auto end = Clock::now() + 12s;
   while (Clock::now() < end) {
-    const auto t = timedPage(1000ms);
-    EXPECT_TRUE(t.has_value()) << "page " << pages << " did not answer within 1 s";
+    // A page held up by the crowd would wait for a crowd connection's 5 s deadline; well under
+    // that, whatever the machine's load, it was not held up (it takes some 50 ms when idle).
+    const auto t = timedPage(3000ms);
+    EXPECT_TRUE(t.has_value()) << "page " << pages << " did not answer within 3 s";
     if (t) slowest = std::max(slowest, *t);
     ++pages;
     maxThreads = std::max(maxThreads, testing::procStatus(program->pid(), "Threads"));
@@ -235,7 +237,9 @@ TEST_F(Hostile, ATricklingClientIsCutOffWithinTheHeadDeadline) {
   const auto took = Clock::now() - start;
   close(fd);
   EXPECT_TRUE(cut);
-  EXPECT_LE(took, 6s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+  // Cut at the 5 s deadline; the slack is for a loaded machine. Without a deadline for the whole
+  // head, a byte every 500 ms would keep the connection for the full 15 s.
+  EXPECT_LE(took, 9s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
                       << " ms";
 }
 
