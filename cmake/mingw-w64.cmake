@@ -28,8 +28,8 @@ if(KORVALEN_WINE)
 endif()
 
 # The program itself is a GUI-subsystem executable named Korvalen.exe with a UTF-16 entry
-# (wWinMain, in the shell library), its version resource and its icon. The targets exist only
-# at the end of the top folder, so the settings are applied then.
+# (wWinMain, in the shell library), its version resource, its icon and its manifest. The targets
+# exist only at the end of the top folder, so the settings are applied then.
 function(korvalen_windows_program)
   if(NOT TARGET korvalen)
     return()
@@ -41,7 +41,8 @@ function(korvalen_windows_program)
     COMMAND ${CMAKE_RC_COMPILER} --input-format=rc --output-format=coff
             -I ${CMAKE_SOURCE_DIR}/assets -i ${rc} -o ${res}
     DEPENDS ${rc} ${CMAKE_SOURCE_DIR}/assets/korvalen.ico
-    COMMENT "Version resource and icon" VERBATIM)
+            ${CMAKE_SOURCE_DIR}/assets/korvalen.manifest
+    COMMENT "Version resource, icon and manifest" VERBATIM)
   set_source_files_properties(${res} PROPERTIES EXTERNAL_OBJECT ON GENERATED ON)
   target_sources(korvalen PRIVATE ${res})
   set_target_properties(korvalen PROPERTIES OUTPUT_NAME Korvalen WIN32_EXECUTABLE ON)

@@ -53,5 +53,6 @@ cmake -G Ninja -S tests/windows -B "$out/tests" -DCMAKE_TOOLCHAIN_FILE="$root/cm
 ninja -C "$out/tests" -j "${KORVALEN_JOBS:-1}"
 (cd "$out/tests" && ctest --output-on-failure --timeout 300) || failed=1
 
-python3 tests/windows/smoke.py "$out/Korvalen.exe" "$out/tests/korvalen_relay.exe" || failed=1
+python3 tests/windows/smoke.py "$out/Korvalen.exe" "$out/tests/korvalen_relay.exe" \
+  "$out/tests/korvalen_old.exe" || failed=1
 exit $failed

@@ -25,9 +25,10 @@ static_assert(sizeof(WNDCLASSEXW) == 80);
 static_assert(sizeof(NOTIFYICONDATAW) == 976);
 
 struct Tray {
-  std::mutex lock;  // the record and the flag; held while the icon is added and removed
+  std::mutex lock;  // the record and the flags; held while the icon is added and removed
   NOTIFYICONDATAW record{};
   bool shown = false;
+  bool removed = false;  // for good, as the program ends: never added again
   std::function<void()> open;
   std::function<void()> quit;
 };
@@ -58,7 +59,34 @@ void showTrayMenu(HWND window) {
   if (chosen == static_cast<int>(itemQuit) && tray().quit) tray().quit();
 }
 
+// The icon at the size the tray shows, for the scaling at this moment. Shared: loading it again
+// at each new taskbar costs no handle.
+HICON loadIcon() {
+  const HINSTANCE module = ::GetModuleHandleW(nullptr);
+  auto icon = static_cast<HICON>(
+      ::LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, ::GetSystemMetrics(SM_CXSMICON),
+                   ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR | LR_SHARED));
+  if (!icon) icon = ::LoadIconW(module, MAKEINTRESOURCEW(1));
+  if (!icon) icon = ::LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
+  return icon;
+}
+
+// Adds the icon, unless the program is ending. Explorer forgets every icon when it restarts (or
+// was not there yet at logon), so this runs again each time it announces a new taskbar.
+void addIcon() {
+  auto& t = tray();
+  std::lock_guard guard(t.lock);
+  if (t.removed) return;
+  if (HICON icon = loadIcon()) t.record.hIcon = icon;
+  t.shown = ::Shell_NotifyIconW(NIM_ADD, &t.record) != FALSE;
+}
+
 LRESULT CALLBACK trayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  static const UINT taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
+  if (taskbarCreated != 0 && message == taskbarCreated) {
+    addIcon();
+    return 0;
+  }
   if (message == trayMessage) {
     switch (LOWORD(lParam)) {
       case WM_LBUTTONUP:
@@ -86,8 +114,9 @@ void trayThread() {
   const HWND window =
       ::CreateWindowExW(0, className, className, 0, 0, 0, 0, 0, nullptr, nullptr, module, nullptr);
   if (!window) return;
-  HICON icon = ::LoadIconW(module, MAKEINTRESOURCEW(1));
-  if (!icon) icon = ::LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
+  // Run as administrator, the program would not hear Explorer's announcement without this.
+  ::ChangeWindowMessageFilterEx(window, ::RegisterWindowMessageW(L"TaskbarCreated"),
+                                MSGFLT_ALLOW, nullptr);
   {
     auto& t = tray();
     std::lock_guard guard(t.lock);
@@ -97,12 +126,11 @@ void trayThread() {
     t.record.uID = 1;
     t.record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     t.record.uCallbackMessage = trayMessage;
-    t.record.hIcon = icon;
     const std::wstring tip = win32::wide("Korvalen | Ormelin");
     static_assert(sizeof t.record.szTip / sizeof(wchar_t) == 128);
     std::wmemcpy(t.record.szTip, tip.c_str(), tip.size() + 1);
-    t.shown = ::Shell_NotifyIconW(NIM_ADD, &t.record) != FALSE;
   }
+  addIcon();
   MSG msg;
   for (;;) {
     const BOOL r = ::GetMessageW(&msg, nullptr, 0, 0);
@@ -128,6 +156,7 @@ void startWin32Tray(std::function<void()> open, std::function<void()> quit) {
 void removeWin32Tray() {
   auto& t = tray();
   std::lock_guard guard(t.lock);
+  t.removed = true;
   if (!t.shown) return;
   ::Shell_NotifyIconW(NIM_DELETE, &t.record);
   t.shown = false;

@@ -13,10 +13,10 @@
 #include "core/json.hpp"
 #include "shell/platform.hpp"
 #include "web/http.hpp"
+#include "web/version.hpp"
 
 namespace korvalen::web {
 
-inline constexpr std::string_view version = "1.0.0";
 inline constexpr std::string_view listenHost = "127.0.0.1";
 inline constexpr int listenPort = 47822;
 inline constexpr std::string_view expectedHost = "127.0.0.1:47822";

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "web/version.hpp"
+
 namespace korvalen::web {
 
 struct Peer {
@@ -14,7 +16,7 @@ struct Peer {
   int port = 47822;
   std::chrono::milliseconds timeout{3000};  // per request: connection, headers and body
   std::size_t readLimit = 4 * 1024 * 1024;
-  std::string ownVersion = "1.0.0";
+  std::string ownVersion{version};
 };
 
 // The first "גרסה N.N.N" and the first `var TOKEN = "hex"` of a page, as the patterns

@@ -3,9 +3,10 @@
 
 Run by scripts/windows-test.sh inside a private network namespace, with a display (Xvfb), a
 scratch HOME and WINEPREFIX already made, and xdotool to find, close and click windows.
-Argument: the path of Korvalen.exe. Covers the port with its host and token rules, a saved date,
-the Word calendar under its Hebrew name, the message box of a sample notice, a second start,
-/api/quit, the tray icon's menu, and autostart with uninstall (reg.exe, cmd.exe).
+Arguments: the paths of Korvalen.exe, of the relay and of the same program as version 0.9.0.
+Covers the port with its host and token rules, a saved date, the Word calendar under its Hebrew
+name, the message box of a sample notice, a second start, /api/quit, the hand-over to a new
+version, the tray icon's menu, and autostart with uninstall (reg.exe, cmd.exe).
 """
 import glob
 import http.client
@@ -20,6 +21,8 @@ EXE = sys.argv[1]
 # Every request goes through a relay under Wine: the program serves Windows processes of its own
 # account only, and this Linux client is none.
 RELAY = sys.argv[2]
+# The same program under version 0.9.0, for the hand-over.
+OLD_EXE = sys.argv[3]
 RELAY_PORT = 47900
 HOME = os.environ["HOME"]
 PREFIX = os.environ["WINEPREFIX"]
@@ -37,9 +40,9 @@ def check(ok, what):
         failures.append(what)
 
 
-def request(method, path, body=None, token=None, host=HOST, port=RELAY_PORT):
+def request(method, path, body=None, token=None, host=HOST, port=RELAY_PORT, headers=None):
     conn = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
-    headers = {"Host": host}
+    headers = {"Host": host, **(headers or {})}
     if token is not None:
         headers["X-Token"] = token
     if body is not None:
@@ -155,6 +158,70 @@ except subprocess.TimeoutExpired:
     code = None
 check(code == 0, "the program ends with 0 after /api/quit (got %r)" % code)
 check(wait_for(lambda: not answering(), 10), "the port is free again")
+
+# A hand-over to a new version right after the old copy served a burst of requests and closed
+# their connections itself: the new version must still take the port within its 10 s. The old
+# version is this same program linked with another version number.
+
+
+def version():
+    try:
+        m = re.search("גרסה ([0-9.]+)", request("GET", "/")[1].decode())
+        return m.group(1) if m else None
+    except OSError:
+        return None
+
+
+def closed_by_server(conn):
+    # The server ends an idle connection after 5 s; the relay passes its end on.
+    conn.sock.settimeout(0.2)
+    try:
+        return conn.sock.recv(1) == b""
+    except TimeoutError:
+        return False
+    except OSError:
+        return True
+
+
+old = subprocess.Popen(["wine", OLD_EXE, "--background"], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+check(wait_for(lambda: version() == "0.9.0", 60), "the old version answers")
+closing = [request("GET", "/", headers={"Connection": "close"})[0] for _ in range(40)]
+check(closing == [200] * 40, "40 requests answered and their connections closed by the server")
+held = []
+for _ in range(15):
+    conn = http.client.HTTPConnection("127.0.0.1", RELAY_PORT, timeout=30)
+    conn.request("GET", "/", headers={"Host": HOST})
+    conn.getresponse().read()
+    held.append(conn)
+check(wait_for(lambda: all(closed_by_server(c) for c in held[:10]), 30),
+      "10 idle connections closed by the server")
+lingering = subprocess.run(["ss", "-Htan", "state", "time-wait", "( sport = :47822 )"],
+                           capture_output=True, text=True).stdout.count("\n")
+print("      the old copy's connections in TIME_WAIT at the hand-over: %d" % lingering)
+check(lingering > 0, "the old copy's own closes left connections in TIME_WAIT")
+begun = time.monotonic()
+new = start("--background")  # 5 connections of the old copy are still open
+try:
+    code = old.wait(30)
+except subprocess.TimeoutExpired:
+    old.kill()
+    code = None
+check(code == 0, "the old version ends with 0 when the new one asks (got %r)" % code)
+check(wait_for(lambda: version() == "1.0.0", 30), "the new version answers on the same port")
+print("      the new version answered %.1f s after its start" % (time.monotonic() - begun))
+check(new.poll() is None, "the new version runs on: it took the port")
+for conn in held:
+    conn.close()
+token = re.search(rb'var TOKEN = "([0-9a-f]+)"', request("GET", "/")[1]).group(1).decode()
+check(request("POST", "/api/quit", body="{}", token=token) == (200, b"true\n"),
+      "the new version quits")
+try:
+    code = new.wait(30)
+except subprocess.TimeoutExpired:
+    new.kill()
+    code = None
+check(code == 0 and wait_for(lambda: not answering(), 10), "and frees the port")
 
 # The tray icon: a right click opens the menu; its last item ends the program with 0.
 third = start("--background")

@@ -1,6 +1,7 @@
 // The Windows platform against Windows itself (run under Wine here): command lines as
 // CommandLineToArgvW reads them, UTF-16 paths with Hebrew names, processes, folders from the
-// environment, the Run value through reg.exe and the delayed removal through cmd.exe.
+// environment, the Run value through reg.exe, the delayed removal through cmd.exe and the tray
+// icon.
 // Windows headers depend on their order (winsock2 before windows, windows before the rest).
 // clang-format off
 #include <winsock2.h>
@@ -23,6 +24,7 @@
 #include "shell/owner.hpp"
 #include "shell/platform.hpp"
 #include "shell/win32_text.hpp"
+#include "shell/win32_tray.hpp"
 
 namespace korvalen {
 namespace {
@@ -256,11 +258,18 @@ TEST(Win32Platform, RandomBytesAndTheClock) {
   EXPECT_GE(now.unix, static_cast<std::int64_t>(std::time(nullptr)) - 60);
 }
 
-TEST(Win32Platform, ListenerIsExclusive) {
+// What the single copy rests on: while the program listens, a second copy's bind fails; once it
+// has stopped, a new listener takes the port at once, although the old one's last connection
+// was closed by the server itself and lingers in TIME_WAIT.
+TEST(Win32Platform, ListenerRefusesASecondCopyAndFreesThePortAtOnce) {
   WSADATA wsa;
   ASSERT_EQ(::WSAStartup(MAKEWORD(2, 2), &wsa), 0);
-  const SOCKET first = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  shell::configureListener(static_cast<std::intptr_t>(first));
+  const auto listener = [] {
+    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    shell::configureListener(static_cast<std::intptr_t>(s));
+    return s;
+  };
+  const SOCKET first = listener();
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -269,13 +278,27 @@ TEST(Win32Platform, ListenerIsExclusive) {
   ASSERT_EQ(::listen(first, 4), 0);
   int len = sizeof addr;
   ::getsockname(first, reinterpret_cast<sockaddr*>(&addr), &len);
-  // Even a socket that asks to share the address cannot take it.
-  const SOCKET second = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  BOOL yes = TRUE;
-  ::setsockopt(second, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
+
+  const SOCKET second = listener();
   EXPECT_NE(::bind(second, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  EXPECT_EQ(::WSAGetLastError(), WSAEADDRINUSE);
   ::closesocket(second);
+
+  // A connection the server closes first, as at an idle time-out.
+  const SOCKET client = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const SOCKET accepted = ::accept(first, nullptr, nullptr);
+  ASSERT_NE(accepted, INVALID_SOCKET);
+  ::shutdown(accepted, SD_SEND);
+  char byte;
+  EXPECT_EQ(::recv(client, &byte, 1, 0), 0);
+  ::closesocket(client);
+  ::closesocket(accepted);
   ::closesocket(first);
+
+  const SOCKET next = listener();
+  EXPECT_EQ(::bind(next, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ::closesocket(next);
   ::WSACleanup();
 }
 
@@ -376,6 +399,51 @@ TEST(Win32Platform, RemoveLaterTakesTheFolderAwayAfterAFewSeconds) {
   for (int i = 0; i < 300 && fs::exists(folder); ++i) std::this_thread::sleep_for(100ms);
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_TRUE(fs::exists(parent.path())) << "only the folder itself goes";
+}
+
+// Explorer forgets every icon when it restarts and then announces "TaskbarCreated" to all
+// windows: the icon must come back, but not once the program has taken it away to end.
+TEST(Win32Tray, IconComesBackWhenExplorerRestartsButNotAfterRemoval) {
+  shell::startWin32Tray([] {}, [] {});
+  HWND window = nullptr;
+  const auto present = [&window] {
+    NOTIFYICONDATAW probe{};
+    probe.cbSize = sizeof probe;
+    probe.hWnd = window;
+    probe.uID = 1;
+    return ::Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
+  };
+  const auto eventually = [](auto condition) {
+    for (int i = 0; i < 300; ++i) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return condition();
+  };
+  ASSERT_TRUE(eventually([&] {
+    window = ::FindWindowW(L"KorvalenTray", nullptr);
+    return window != nullptr && present();
+  }));
+  const UINT taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
+  const auto explorerRestarts = [&] {
+    NOTIFYICONDATAW gone{};
+    gone.cbSize = sizeof gone;
+    gone.hWnd = window;
+    gone.uID = 1;
+    ::Shell_NotifyIconW(NIM_DELETE, &gone);
+    ASSERT_FALSE(present());
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(HWND_BROADCAST, taskbarCreated, 0, 0, SMTO_ABORTIFHUNG, 10000, &result);
+  };
+
+  explorerRestarts();
+  EXPECT_TRUE(eventually(present));
+
+  shell::removeWin32Tray();
+  EXPECT_FALSE(present());
+  explorerRestarts();
+  // Sent, not posted: the tray window has handled it by now.
+  EXPECT_FALSE(present());
 }
 
 }  // namespace
