@@ -36,7 +36,7 @@ if [ ${#failed_steps[@]} -ne 0 ]; then
     name=${s%% *}
     echo
     echo "=== failed: $s; what it reported ==="
-    grep -a -E "FAILED|Failed|not ok|failed|ERROR|error:|Assertion|Sanitizer|Timeout|Exception" \
+    grep -a -E "^FAIL|FAILED|Failed|not ok|failed|ERROR|error:|Assertion|Sanitizer|Timeout|Exception" \
       "$logs/$name.log" | tail -n 40
     echo "--- its last lines ---"
     tail -n 25 "$logs/$name.log"
