@@ -1,7 +1,7 @@
 // The platform on Windows: known folders and environment values, BCryptGenRandom, CreateFileW
 // with FlushFileBuffers, CreateProcessW with command lines quoted for CommandLineToArgvW, Edge
-// under the program-files folders, rundll32.exe, MessageBoxW, reg.exe on the Run key and a
-// delayed cmd.exe removal. Every path and text crosses into Windows as UTF-16.
+// under the program-files folders, rundll32.exe, MessageBoxW, reg.exe writing the Run key (read
+// in place) and a delayed cmd.exe removal. Every path and text crosses into Windows as UTF-16.
 // Windows headers depend on their order (winsock2 before windows, windows before the rest).
 // clang-format off
 #include <windows.h>
@@ -23,7 +23,9 @@ namespace {
 using win32::narrow;
 using win32::wide;
 
+// The Run key, as reg.exe names it (written through reg.exe) and under HKEY_CURRENT_USER (read).
 constexpr const wchar_t* runKey = L"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const wchar_t* runSubkey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 std::optional<std::wstring> env(const wchar_t* name) {
   std::wstring value(256, L'\0');
@@ -293,7 +295,11 @@ class Win32Platform final : public Platform {
   bool privileged() const override { return false; }
 
   bool autostartOn() const override {
-    return run({"reg.exe", "query", narrow(runKey), "/v", "Korvalen"}) == 0;
+    // Read in place: every state reply asks, and a reg.exe child each time would cost tens of
+    // milliseconds. Any type of value counts, as for "reg.exe query".
+    const LSTATUS r = ::RegGetValueW(HKEY_CURRENT_USER, runSubkey, L"Korvalen", RRF_RT_ANY,
+                                     nullptr, nullptr, nullptr);
+    return r == ERROR_SUCCESS;
   }
 
   Status writeAutostart(const fs::path& executable) const override {
