@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/path_text.hpp"
 #include "core/settings_file.hpp"
 
 namespace korvalen {
@@ -16,11 +17,6 @@ namespace {
 
 // At most this many numbered names are tried for one kept file.
 constexpr int maxNumber = 100;
-
-std::string text(const fs::path& p) {
-  const std::u8string s = p.u8string();
-  return std::string(s.begin(), s.end());
-}
 
 // The local date and time as YYYYMMDD-HHMMSS.
 std::string stamp(const TimeValue& t) {
@@ -66,7 +62,7 @@ std::optional<fs::path> alreadyKept(const fs::path& file, const fs::path& prefix
 }
 
 std::string keptText(const fs::path& kept) {
-  return text(kept.filename()) + " בתיקייה " + text(kept.parent_path());
+  return pathText(kept.filename()) + " בתיקייה " + pathText(kept.parent_path());
 }
 
 }  // namespace
@@ -76,11 +72,11 @@ Result<fs::path> keepFile(const shell::Platform& p, const fs::path& file) {
     fs::path prefix = file.filename();
     prefix += ".unreadable-";
     if (auto found = alreadyKept(file, prefix)) return *found;
-    const std::string base = text(prefix) + stamp(p.now());
+    const std::string base = pathText(prefix) + stamp(p.now());
     for (int n = 1; n <= maxNumber; ++n) {
       fs::path target = file.parent_path();
       // Appended as a path, so that the folder's own name keeps its characters on Windows.
-      target /= fs::path(std::u8string(base.begin(), base.end()));
+      target /= utf8Path(base);
       if (n > 1) target += "-" + std::to_string(n);
       std::error_code ec;
       // A second name for the same file: nothing is copied, and it fails when the name is taken.

@@ -40,15 +40,6 @@ bool forbidden(char c) {
 
 }  // namespace
 
-fs::path utf8Path(std::string_view text) {
-  return fs::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string pathText(const fs::path& p) {
-  const std::u8string s = p.u8string();
-  return std::string(s.begin(), s.end());
-}
-
 fs::path outputDir(const fs::path& documents) {
   return documents / "Korvalen";
 }
@@ -75,14 +66,25 @@ std::string calendarBaseName(std::int64_t year) {
   return fileName(std::string(defaultBaseName) + " " + numeral);
 }
 
+namespace {
+
+// The i-th name of a file: "base.ext", then "base (2).ext" up to "base (999).ext".
+constexpr int lastNumber = 999;
+fs::path numbered(const fs::path& folder, std::string_view base, std::string_view extension,
+                  int i) {
+  std::string name(base);
+  if (i > 1) name += " (" + std::to_string(i) + ")";
+  name += extension;
+  return folder / utf8Path(name);
+}
+
+}  // namespace
+
 std::optional<fs::path> uniquePath(const fs::path& folder, std::string_view base,
                                    std::string_view extension,
                                    const std::function<bool(const fs::path&)>& isFree) {
-  const std::string plain = std::string(base) + std::string(extension);
-  if (isFree(folder / utf8Path(plain))) return folder / utf8Path(plain);
-  for (int i = 2; i <= 999; ++i) {
-    const fs::path candidate = folder / utf8Path(std::string(base) + " (" + std::to_string(i) +
-                                                 ")" + std::string(extension));
+  for (int i = 1; i <= lastNumber; ++i) {
+    const fs::path candidate = numbered(folder, base, extension, i);
     if (isFree(candidate)) return candidate;
   }
   return std::nullopt;
@@ -91,11 +93,8 @@ std::optional<fs::path> uniquePath(const fs::path& folder, std::string_view base
 std::optional<fs::path> createUnique(const fs::path& folder, std::string_view base,
                                      std::string_view extension,
                                      const std::function<Status(const fs::path&)>& create) {
-  for (int i = 1; i <= 999; ++i) {
-    const std::string name =
-        i == 1 ? std::string(base) + std::string(extension)
-               : std::string(base) + " (" + std::to_string(i) + ")" + std::string(extension);
-    const fs::path candidate = folder / utf8Path(name);
+  for (int i = 1; i <= lastNumber; ++i) {
+    const fs::path candidate = numbered(folder, base, extension, i);
     if (!nameIsFree(candidate)) continue;
     if (create(candidate)) return candidate;
     if (nameIsFree(candidate)) return std::nullopt;  // a failure of its own, not a taken name

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/path_text.hpp"
 #include "shell/platform.hpp"
 
 namespace korvalen {
@@ -15,11 +16,6 @@ namespace korvalen {
 namespace fs = std::filesystem;
 
 inline constexpr std::string_view defaultBaseName = "לוח תאריכים";
-
-// A path from UTF-8 text (on every system, whatever its code page).
-fs::path utf8Path(std::string_view text);
-// The path as UTF-8 text.
-std::string pathText(const fs::path& p);
 
 // The output folder for a Documents folder: its subfolder "Korvalen". Not created here.
 fs::path outputDir(const fs::path& documents);

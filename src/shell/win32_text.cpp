@@ -1,35 +1,19 @@
 #include "shell/win32_text.hpp"
 
+#include "core/utf8.hpp"
+
 namespace korvalen::shell::win32 {
 
 std::wstring wide(std::string_view s) {
   // Decoded by hand: the same result on every system, and no code page in the way.
   std::wstring out;
   out.reserve(s.size());
-  std::size_t i = 0;
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  while (i < s.size()) {
-    const unsigned char c = byte(i);
-    char32_t cp = 0xFFFD;
-    std::size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else if (c >= 0xC2 && c <= 0xF4) {
-      len = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      char32_t v = c & (0x7F >> len);
-      bool ok = i + len <= s.size();
-      for (std::size_t k = 1; ok && k < len; ++k) {
-        const unsigned char t = byte(i + k);
-        ok = (t & 0xC0) == 0x80;
-        v = (v << 6) | (t & 0x3F);
-      }
-      // Overlong forms, surrogates and values past U+10FFFF are not characters.
-      const char32_t least = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
-      if (ok && v >= least && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF)) {
-        cp = v;
-      } else {
-        len = 1;
-      }
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp = 0;
+    std::size_t len = decodeUtf8(s, i, cp);
+    if (len == 0) {
+      cp = 0xFFFD;  // a byte that is no UTF-8 stands for itself alone
+      len = 1;
     }
     i += len;
     if (cp >= 0x10000) {

@@ -226,35 +226,30 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (res.shared) {
       // Bytes made once (a page, a cached state) go out as they are; the write holds them.
       auto bytes = std::move(res.shared);
-      auto out = std::make_shared<http::response<http::span_body<const char>>>();
-      fillHead(*out, res, close);
-      if (request_.method == "HEAD") {
-        out->content_length(bytes->size());
-      } else {
-        out->body() = {bytes->data(), bytes->size()};
-        out->prepare_payload();
-      }
-      return write(std::move(out), std::move(bytes), close);
+      const http::span_body<const char>::value_type view{bytes->data(), bytes->size()};
+      return send<http::span_body<const char>>(res, view, std::move(bytes), close);
     }
-    auto out = std::make_shared<http::response<http::string_body>>();
-    fillHead(*out, res, close);
-    if (request_.method == "HEAD") {
-      out->content_length(res.body.size());  // the length of what GET would give, and no body
-    } else {
-      out->body() = std::move(res.body);
-      out->prepare_payload();
-    }
-    write(std::move(out), nullptr, close);
+    auto body = std::move(res.body);
+    send<http::string_body>(res, std::move(body), nullptr, close);
   }
 
-  template <class Message>
-  static void fillHead(Message& out, const Response& res, bool close) {
-    out.version(11);
-    out.result(static_cast<unsigned>(res.status));
-    for (const auto& [name, value] : res.headers) out.set(name, value);
-    if (!out.count(http::field::content_type))
-      out.set(http::field::content_type, "text/plain; charset=utf-8");
-    out.keep_alive(!close);
+  template <class Body>
+  void send(const Response& res, typename Body::value_type body,
+            std::shared_ptr<const std::string> hold, bool close) {
+    auto out = std::make_shared<http::response<Body>>();
+    out->version(11);
+    out->result(static_cast<unsigned>(res.status));
+    for (const auto& [name, value] : res.headers) out->set(name, value);
+    if (!out->count(http::field::content_type))
+      out->set(http::field::content_type, "text/plain; charset=utf-8");
+    out->keep_alive(!close);
+    if (request_.method == "HEAD") {
+      out->content_length(Body::size(body));  // the length of what GET would give, and no body
+    } else {
+      out->body() = std::move(body);
+      out->prepare_payload();
+    }
+    write(std::move(out), std::move(hold), close);
   }
 
   template <class Message>

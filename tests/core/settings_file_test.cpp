@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/json.hpp"
+#include "support/case_name.hpp"
 #include "support/fake_platform.hpp"
 
 namespace korvalen {
@@ -70,12 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"2001 people", R"({"people":)" + peopleJson(2001) + R"(,"accepted":true})", true},
         LoadCase{"not json", "hello", true},
         LoadCase{"bad utf-8", "{\"people\":[{\"name\":\"\xff\"}],\"accepted\":true}", true}),
-    [](const auto& info) {
-      std::string n = info.param.name;
-      for (auto& ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return n;
-    });
+    korvalen::testing::CaseName());
 
 TEST(LoadSettingsFields, UsableFileIsTakenWholeWithoutDefaults) {
   TempDir dir;

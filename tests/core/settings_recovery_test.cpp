@@ -9,6 +9,7 @@
 #include "core/engine.hpp"
 #include "core/json.hpp"
 #include "core/settings_file.hpp"
+#include "support/case_name.hpp"
 #include "support/fake_platform.hpp"
 #include "web/state.hpp"
 
@@ -178,12 +179,8 @@ TEST_P(DamagedFile, IsNeverLostAndIsToldOnce) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DamagedFile, ::testing::ValuesIn(table()), [](const auto& info) {
-  std::string n = info.param.name;
-  for (auto& ch : n)
-    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Table, DamagedFile, ::testing::ValuesIn(table()),
+                         korvalen::testing::CaseName());
 
 TEST(KeepFile, TakenNamesAreNumberedAndTheSameContentIsKeptOnce) {
   TempDir dir;

@@ -2,6 +2,7 @@
 // request target becomes a path and query.
 #include <gtest/gtest.h>
 
+#include "support/case_name.hpp"
 #include "support/web_fixture.hpp"
 #include "web/http.hpp"
 
@@ -71,12 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         AdmissionCase{"ics", "POST", "/api/ics", H, true, 0, 1024, false},
         AdmissionCase{"import", "POST", "/api/import", H, true, 0, 2'097'152, false},
         AdmissionCase{"open", "POST", "/api/open", H, true, 0, 4096, false}),
-    [](const auto& info) {
-      std::string n = info.param.name;
-      for (auto& ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return n;
-    });
+    korvalen::testing::CaseName());
 
 struct TargetCase {
   std::string target, path;

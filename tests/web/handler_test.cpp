@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.hpp"
 #include "support/web_fixture.hpp"
 
 namespace korvalen {
@@ -85,12 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"wrong type", "POST", "/api/delete", H, kToken, R"({"id":5})", 400, ""},
         GuardCase{"extra keys", "POST", "/api/convert", H, kToken,
                   R"({"year":5785,"month":12,"day":14,"heb":"x","next":{}})", 200, ""}),
-    [](const auto& info) {
-      std::string n = info.param.name;
-      for (auto& ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return n;
-    });
+    korvalen::testing::CaseName());
 
 TEST_F(WebFixture, PageRepliesCarryExactlyTheirHeaders) {
   for (const char* path : {"/", "/alert"}) {

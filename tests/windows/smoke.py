@@ -63,6 +63,15 @@ def wait_for(cond, limit):
     return cond()
 
 
+def exit_code(proc, limit):
+    """The process's exit code once it has ended, or None (and it is killed) after limit s."""
+    try:
+        return proc.wait(limit)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        return None
+
+
 def answering():
     try:
         return request("GET", "/")[0] == 200
@@ -140,22 +149,14 @@ check(wait_for(lambda: not windows_named("Korvalen"), 30), "the message box is c
 
 # A second start of the same version ends with 0 and leaves the first running.
 second = start("--background")
-try:
-    code = second.wait(60)
-except subprocess.TimeoutExpired:
-    second.kill()
-    code = None
+code = exit_code(second, 60)
 check(code == 0, "a second start exits with 0 (got %r)" % code)
 check(first.poll() is None and answering(), "the first copy runs on")
 
 # /api/quit ends it with 0.
 check(request("POST", "/api/quit", body="{}", token=token) == (200, b"true\n"),
       "/api/quit answers true")
-try:
-    code = first.wait(30)
-except subprocess.TimeoutExpired:
-    first.kill()
-    code = None
+code = exit_code(first, 30)
 check(code == 0, "the program ends with 0 after /api/quit (got %r)" % code)
 check(wait_for(lambda: not answering(), 10), "the port is free again")
 
@@ -202,11 +203,7 @@ print("      the old copy's connections in TIME_WAIT at the hand-over: %d" % lin
 check(lingering > 0, "the old copy's own closes left connections in TIME_WAIT")
 begun = time.monotonic()
 new = start("--background")  # 5 connections of the old copy are still open
-try:
-    code = old.wait(30)
-except subprocess.TimeoutExpired:
-    old.kill()
-    code = None
+code = exit_code(old, 30)
 check(code == 0, "the old version ends with 0 when the new one asks (got %r)" % code)
 check(wait_for(lambda: version() == "1.0.0", 30), "the new version answers on the same port")
 print("      the new version answered %.1f s after its start" % (time.monotonic() - begun))
@@ -216,11 +213,7 @@ for conn in held:
 token = re.search(rb'var TOKEN = "([0-9a-f]+)"', request("GET", "/")[1]).group(1).decode()
 check(request("POST", "/api/quit", body="{}", token=token) == (200, b"true\n"),
       "the new version quits")
-try:
-    code = new.wait(30)
-except subprocess.TimeoutExpired:
-    new.kill()
-    code = None
+code = exit_code(new, 30)
 check(code == 0 and wait_for(lambda: not answering(), 10), "and frees the port")
 
 # The tray icon: a right click opens the menu; its last item ends the program with 0.
@@ -277,11 +270,7 @@ def last_item_ends_it():
 check(wait_for(lambda: tray_window() is not None, 60), "the icon is in Wine's tray")
 check(wait_for(right_click_opens_menu, 60), "a right click opens the menu")
 wait_for(last_item_ends_it, 60)
-try:
-    code = third.wait(5)
-except subprocess.TimeoutExpired:
-    third.kill()
-    code = None
+code = exit_code(third, 5)
 check(code == 0, "the menu's last item ends the program with 0 (got %r)" % code)
 
 # Autostart installs a copy and writes the Run value through reg.exe; uninstalling removes the
@@ -310,11 +299,7 @@ check(re.search(r'REG_SZ\s+"[A-Za-z]:\\users\\[^"]+\\AppData\\Local\\Korvalen\\K
       "the Run value starts the installed copy with --background")
 check(request("POST", "/api/uninstall", body="{}", token=token) == (200, b"true\n"),
       "/api/uninstall answers true")
-try:
-    code = fourth.wait(30)
-except subprocess.TimeoutExpired:
-    fourth.kill()
-    code = None
+code = exit_code(fourth, 30)
 check(code == 0, "uninstall ends the program with 0 (got %r)" % code)
 check(run_value() is None, "the Run value is gone")
 check(wait_for(lambda: not any(os.path.exists(d) for d in data), 60),
