@@ -111,9 +111,10 @@ test('"הבנתי, תודה", "×" and Escape close the window', async () => {
     await popup.waitForFunction(() => document.getElementById('lead').textContent !== '');
     const closed = popup.waitForEvent('close');
     // The window goes on the key going down, so there is no key-up to wait for.
-    // The window may close while the key call is still being answered; the close is the check.
+    // The window may close while the key or click call is still being answered (a loaded machine
+    // saw "Target page ... has been closed" from the click); the close is the check.
     if (how === 'Escape') await popup.keyboard.down('Escape').catch(() => {});
-    else await popup.click('#' + how);
+    else await popup.click('#' + how).catch(() => {});
     await closed;
     await opener.context().close();
   }
