@@ -34,7 +34,8 @@ std::function<Status(const Settings&)> saveAfterKeeping(const shell::Platform& p
                                                         std::vector<std::filesystem::path> unkept);
 
 // Keeps one file under "<its name>.unreadable-<date>-<time>" beside it (a number added when the
-// name is taken), unless a kept file of the same content is already there; the kept name.
+// name is taken), unless a kept file of the same content is already there; the kept name. A
+// second name where the file system has them, else a copy; a folder is moved to that name.
 Result<std::filesystem::path> keepFile(const shell::Platform& p, const std::filesystem::path& file);
 
 }  // namespace korvalen
