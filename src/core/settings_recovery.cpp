@@ -85,10 +85,11 @@ Result<fs::path> keepFile(const shell::Platform& p, const fs::path& file) {
         return target;
       }
       if (fs::exists(fs::symlink_status(target, ec))) continue;
-      // A folder has neither a second name nor a copy: it is moved aside whole, which also frees
-      // the name for the next save. Only where nothing stands, checked just above (and a rename
-      // never puts a folder over a file or over a folder with content).
-      if (fs::is_directory(fs::symlink_status(file, ec))) {
+      // What is no regular file (a folder, a FIFO, a device, a link) cannot be copied as it is:
+      // it is moved aside whole, which also frees the name for the next save. Only where nothing
+      // stands, checked just above (and a rename never puts a folder over a file or over a
+      // folder with content).
+      if (!fs::is_regular_file(fs::symlink_status(file, ec))) {
         fs::rename(file, target, ec);
         if (!ec) {
           p.syncFolder(file.parent_path());

@@ -201,10 +201,13 @@ TEST(NotARegularFile, IsUnusableStartGoesOnAndItIsKept) {
     const char* name;
     std::function<void(const fs::path&)> make;
     std::function<void(const fs::path& kept)> check;
+    bool noLinks = false;  // a file system without second names: moved aside
   };
   const Case cases[] = {
       {"FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
        [](const fs::path& kept) { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(kept))); }},
+      {"FIFO without links", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+       [](const fs::path& kept) { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(kept))); }, true},
       {"folder",
        [](const fs::path& f) {
          fs::create_directory(f);
@@ -222,6 +225,7 @@ TEST(NotARegularFile, IsUnusableStartGoesOnAndItIsKept) {
     TempDir dir;
     FakePlatform p(dir.path());
     p.setLocal(2025, 3, 10, 14, 5);
+    p.failLinks = c.noLinks;
     const fs::path file = settingsPath(p);
     fs::create_directories(file.parent_path());
     c.make(file);
