@@ -227,6 +227,9 @@ Result<Json> parseFirst(std::string_view text, std::int64_t limit) {
 }
 
 Result<Json> parseWhole(std::string_view text) {
+  // The reader takes a zero byte for the end of the input, so one after the value would hide
+  // what follows it; no JSON text holds one anywhere.
+  if (text.find('\0') != std::string_view::npos) return std::unexpected(invalidData());
   return parse(text, true);
 }
 

@@ -131,14 +131,20 @@ TEST(JsonRead, AWholeValueAllowsOnlyWhiteSpaceAfterIt) {
                         Case{"[1,2]\n", true}, Case{R"({"a":1} x)", false},
                         Case{R"({"a":1}{"a":2})", false}, Case{R"({"a":1},)", false},
                         Case{std::string("{\"a\":1}\0", 8), false},
+                        Case{std::string("{\"a\":1}\0junk", 12), false},
                         Case{"{\"a\":1}\f", false},  // not JSON white space
                         Case{"{\"a\":1}\u00a0", false}, Case{"", false}, Case{"{\"a\":", false}}) {
     const auto whole = parseWhole(c.text);
     EXPECT_EQ(whole.has_value(), c.whole) << c.text;
-    if (!whole) EXPECT_EQ(whole.error(), invalidData()) << c.text;
-    if (c.whole) EXPECT_EQ(*whole, *parseFirst(c.text, 100)) << c.text;
+    if (whole) {
+      EXPECT_EQ(*whole, *parseFirst(c.text, 100)) << c.text;
+    } else {
+      EXPECT_EQ(whole.error(), invalidData()) << c.text;
+    }
     // What begins with a whole value is a good request body, whatever follows.
-    if (c.text.starts_with(R"({"a":1})")) EXPECT_TRUE(parseFirst(c.text, 100)) << c.text;
+    if (c.text.starts_with(R"({"a":1})")) {
+      EXPECT_TRUE(parseFirst(c.text, 100)) << c.text;
+    }
   }
 }
 

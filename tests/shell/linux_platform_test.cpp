@@ -309,7 +309,9 @@ TEST(ReadRegularFile, OnlyRegularFilesWithinTheLimit) {
     }
     const auto got = reading.get();
     ASSERT_EQ(got.has_value(), c.bytes.has_value()) << c.name;
-    if (c.bytes) EXPECT_EQ(*got, *c.bytes) << c.name;
+    if (c.bytes) {
+      EXPECT_EQ(*got, *c.bytes) << c.name;
+    }
   }
   EXPECT_EQ(system().readRegularFile("/dev/null", 10).has_value(), false);
 }
