@@ -201,20 +201,36 @@ class LinearBuilder {
 
 }  // namespace
 
-Result<Json> parseFirst(std::string_view text, std::int64_t limit) {
-  if (limit < 0) limit = 0;
-  if (static_cast<std::uint64_t>(limit) < text.size()) text = text.substr(0, limit);
+namespace {
+
+// strict: the value must be followed by nothing but white space.
+Result<Json> parse(std::string_view text, bool strict) {
   try {
     Json result;
     LinearBuilder builder(result);
-    // Not strict: whatever follows the first value is left unread.
     const bool ok = Json::sax_parse(text.begin(), text.end(), &builder,
-                                    nlohmann::detail::input_format_t::json, false);
+                                    nlohmann::detail::input_format_t::json, strict);
     if (!ok || builder.failed()) return std::unexpected(invalidData());
     return result;
   } catch (...) {
     return std::unexpected(invalidData());
   }
+}
+
+}  // namespace
+
+Result<Json> parseFirst(std::string_view text, std::int64_t limit) {
+  if (limit < 0) limit = 0;
+  if (static_cast<std::uint64_t>(limit) < text.size()) text = text.substr(0, limit);
+  // Not strict: whatever follows the first value is left unread.
+  return parse(text, false);
+}
+
+Result<Json> parseWhole(std::string_view text) {
+  // The reader takes a zero byte for the end of the input, so one after the value would hide
+  // what follows it; no JSON text holds one anywhere.
+  if (text.find('\0') != std::string_view::npos) return std::unexpected(invalidData());
+  return parse(text, true);
 }
 
 ObjectReader::ObjectReader(const Json& j)

@@ -6,7 +6,9 @@
 // go through sortedKeys). "<", ">", "&", U+2028 and U+2029 are escaped; bad UTF-8 is replaced by
 // U+FFFD, so writing never fails.
 //
-// Reading: only the first JSON value of the input is read, within a byte limit; fields are found
+// Reading: parseFirst reads only the first JSON value of the input, within a byte limit (request
+// bodies: what follows is left unread); parseWhole takes the input only when it is one value with
+// nothing but white space after it (stored files: trailing bytes mean damage). Fields are found
 // by exact key, else by a key that differs only in letter case; a value of the wrong type, a
 // fraction or exponent in an integer field or an integer outside 64 bits fails with the
 // invalid-data error; null leaves the field as it is. Nothing here throws.
@@ -35,6 +37,8 @@ Json sortedKeys(const Json& j);
 
 // Parses the first JSON value in the first `limit` bytes of `text` (a negative limit counts as 0).
 Result<Json> parseFirst(std::string_view text, std::int64_t limit);
+// Parses `text` as one JSON value: anything but white space after it fails.
+Result<Json> parseWhole(std::string_view text);
 
 // Reads the fields of one JSON object. Each call looks a key up (exact, else case-insensitive)
 // and stores a value of the right type; the first failure sticks and is returned by status().

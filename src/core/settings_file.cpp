@@ -1,10 +1,5 @@
 #include "core/settings_file.hpp"
 
-#include <algorithm>
-
-#include <fstream>
-#include <limits>
-
 #include "core/json.hpp"
 
 namespace korvalen {
@@ -20,7 +15,7 @@ std::string settingsBytes(const Settings& s) {
   return dumpIndented(toJson(s));
 }
 
-SettingsRead readSettingsFile(const fs::path& file) {
+SettingsRead readSettingsFile(const shell::Platform& p, const fs::path& file) {
   SettingsRead r;
   try {
     std::error_code ec;
@@ -28,27 +23,14 @@ SettingsRead readSettingsFile(const fs::path& file) {
       if (!ec || ec == std::errc::no_such_file_or_directory) return r;  // absent
     }
     r.kind = SettingsRead::unusable;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return r;
-    // Up to one byte beyond the limit, which tells a file that is too large. The first piece
-    // is the file's size, so a regular file takes one read; one that grew meanwhile, more.
-    std::string bytes;
-    std::error_code sizeError;
-    const auto size = fs::file_size(file, sizeError);
-    std::size_t piece =
-        sizeError ? 65536
-                  : static_cast<std::size_t>(std::min<std::uintmax_t>(size, maxSettingsBytes)) + 1;
-    while (bytes.size() <= maxSettingsBytes && in) {
-      const std::size_t at = bytes.size();
-      bytes.resize(at + piece);
-      in.read(bytes.data() + at, static_cast<std::streamsize>(piece));
-      bytes.resize(at + static_cast<std::size_t>(in.gcount()));
-      piece = 65536;
-    }
-    if (in.bad()) return r;
-    if (bytes.size() > maxSettingsBytes) return r;
-    r.bytes = std::move(bytes);
-    auto j = parseFirst(*r.bytes, std::numeric_limits<std::int64_t>::max());
+    // Only a regular file, opened without waiting: a FIFO or a device at the name must not hold
+    // start-up (and the port) forever.
+    auto bytes = p.readRegularFile(file, maxSettingsBytes);
+    if (!bytes) return r;
+    r.bytes = std::move(*bytes);
+    // The whole file is one record: bytes after it are damage, and taking the record alone
+    // would drop them at the next saves.
+    auto j = parseWhole(*r.bytes);
     if (!j) return r;
     // A usable file is taken whole: no default is mixed into it.
     Settings parsed;
@@ -63,7 +45,7 @@ SettingsRead readSettingsFile(const fs::path& file) {
 }
 
 Settings loadSettings(const shell::Platform& p) {
-  SettingsRead r = readSettingsFile(settingsPath(p));
+  SettingsRead r = readSettingsFile(p, settingsPath(p));
   return r.kind == SettingsRead::usable ? std::move(r.settings) : defaultSettings();
 }
 
@@ -80,8 +62,12 @@ Status saveSettings(const shell::Platform& p, const Settings& s) {
   // made from text reads the code page, so a Hebrew folder name would be garbled.
   fs::path tmp = path;
   tmp += ".tmp";
-  // Flushed before the rename, so a power cut leaves either the old or the new record.
-  if (auto st = p.writeFileDurable(tmp, settingsBytes(s), fs::perms(0600)); !st)
+  // Created new where nothing stands, so that the record is never written through a link planted
+  // at that name: what an interrupted save left there is removed first (a link is removed itself,
+  // never what it points to). Flushed before the rename, so a power cut leaves either the old or
+  // the new record.
+  fs::remove(tmp, ec);
+  if (auto st = p.writeNewFile(tmp, settingsBytes(s), fs::perms(0600)); !st)
     return std::unexpected(Error{"לא הצלחנו לשמור את ההגדרות (" + st.error().text + ")"});
 
   // The previous version is given a second name first, settings.json.bak.new (a copy where the
@@ -97,8 +83,9 @@ Status saveSettings(const shell::Platform& p, const Settings& s) {
     fs::remove(bakNew, ec);
     rotate = p.linkFile(path, bakNew).has_value();
     if (!rotate) {
-      ec.clear();
-      rotate = fs::copy_file(path, bakNew, fs::copy_options::overwrite_existing, ec) && !ec;
+      // The copy is made only where nothing stands, so it never writes through a link either.
+      auto previous = p.readRegularFile(path, maxSettingsBytes);
+      rotate = previous && p.writeNewFile(bakNew, *previous, fs::perms(0600));
     }
   }
   ec.clear();

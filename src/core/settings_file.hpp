@@ -18,14 +18,14 @@ std::filesystem::path settingsPath(const shell::Platform& p);
 // take a few megabytes; a larger file is damage, and reading it whole would let it fill memory.
 inline constexpr std::uintmax_t maxSettingsBytes = 16u << 20;
 
-// One settings file as found: absent, present but unusable (unreadable, too large, no valid
-// record), or usable. Bytes are there whenever the file could be read within the size limit.
+// One settings file as found: absent, present but unusable (no regular file, unreadable, too
+// large, anything after the record, no valid record), or usable. Bytes are there whenever the file could be read within the size limit.
 struct SettingsRead {
   enum Kind { absent, unusable, usable } kind = absent;
   Settings settings;  // when usable: the record as read, People never absent
   std::optional<std::string> bytes;
 };
-SettingsRead readSettingsFile(const std::filesystem::path& file);
+SettingsRead readSettingsFile(const shell::Platform& p, const std::filesystem::path& file);
 
 // Never fails: a missing, unreadable or unusable file gives the defaults.
 Settings loadSettings(const shell::Platform& p);

@@ -85,6 +85,19 @@ Result<fs::path> keepFile(const shell::Platform& p, const fs::path& file) {
         return target;
       }
       if (fs::exists(fs::symlink_status(target, ec))) continue;
+      // What is no regular file (a folder, a FIFO, a device, a link) cannot be copied as it is:
+      // it is moved aside whole, which also frees the name for the next save. Only where nothing
+      // stands, checked just above (and a rename never puts a folder over a file or over a
+      // folder with content).
+      if (!fs::is_regular_file(fs::symlink_status(file, ec))) {
+        fs::rename(file, target, ec);
+        if (!ec) {
+          p.syncFolder(file.parent_path());
+          return target;
+        }
+        if (fs::exists(fs::symlink_status(target, ec))) continue;
+        return fail("keep");
+      }
       // No hard links here (some file systems): a copy, made only where nothing stands.
       ec.clear();
       fs::copy_file(file, target, fs::copy_options::none, ec);
@@ -141,14 +154,14 @@ std::string recordsNotice(const Settings& s, const std::function<bool(const Pers
 StartSettings loadFiles(const shell::Platform& p) {
   StartSettings out;
   const fs::path file = settingsPath(p);
-  SettingsRead main = readSettingsFile(file);
+  SettingsRead main = readSettingsFile(p, file);
   if (main.kind == SettingsRead::usable) {
     out.settings = std::move(main.settings);
     return out;
   }
   fs::path bakFile = file;
   bakFile += ".bak";
-  SettingsRead bak = readSettingsFile(bakFile);
+  SettingsRead bak = readSettingsFile(p, bakFile);
   if (main.kind == SettingsRead::absent && bak.kind == SettingsRead::absent) {
     out.settings = defaultSettings();  // the first start
     return out;

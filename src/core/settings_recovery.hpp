@@ -34,7 +34,9 @@ std::function<Status(const Settings&)> saveAfterKeeping(const shell::Platform& p
                                                         std::vector<std::filesystem::path> unkept);
 
 // Keeps one file under "<its name>.unreadable-<date>-<time>" beside it (a number added when the
-// name is taken), unless a kept file of the same content is already there; the kept name.
+// name is taken), unless a kept file of the same content is already there; the kept name. A
+// second name where the file system has them, else a copy; what is no regular file (a folder, a
+// FIFO, a device, a link) and has no second name is moved to that name.
 Result<std::filesystem::path> keepFile(const shell::Platform& p, const std::filesystem::path& file);
 
 }  // namespace korvalen

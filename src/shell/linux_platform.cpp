@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -264,8 +265,52 @@ class LinuxPlatform final : public Platform {
     return writeFile(file, bytes, mode, O_TRUNC);
   }
 
+  // O_EXCL alone already refuses a link at the name; O_NOFOLLOW says so where it is read.
   Status writeNewFile(const fs::path& file, std::string_view bytes, fs::perms mode) const override {
-    return writeFile(file, bytes, mode, O_EXCL);
+    return writeFile(file, bytes, mode, O_EXCL | O_NOFOLLOW);
+  }
+
+  Result<std::string> readRegularFile(const fs::path& file, std::uintmax_t limit) const override {
+    // Looked at before opening, so that no device is opened at all (opening one may act), and
+    // again on the open file, in case the name changed in between: O_NONBLOCK keeps the open
+    // of a FIFO from waiting for a writer, and O_NOCTTY a terminal from becoming ours.
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+      return std::unexpected(systemError("stat " + file.string(), errno));
+    const auto notRegular = [&] {
+      return std::unexpected(Error{"not a regular file: " + file.string()});
+    };
+    if (!S_ISREG(st.st_mode)) return notRegular();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(systemError("open " + file.string(), errno));
+    const auto failed = [&](Error e) -> Result<std::string> {
+      ::close(fd);
+      return std::unexpected(std::move(e));
+    };
+    if (::fstat(fd, &st) != 0) return failed(systemError("fstat " + file.string(), errno));
+    if (!S_ISREG(st.st_mode)) return failed(notRegular().error());
+    const auto tooLarge = [&] { return Error{"larger than the limit: " + file.string()}; };
+    if (static_cast<std::uintmax_t>(st.st_size) > limit) return failed(tooLarge());
+    // Up to one byte beyond the limit, which tells a file that grew past it meanwhile.
+    std::string bytes;
+    std::size_t piece = static_cast<std::size_t>(st.st_size) + 1;
+    for (;;) {
+      const std::size_t at = bytes.size();
+      bytes.resize(at + piece);
+      const ssize_t n = ::read(fd, bytes.data() + at, piece);
+      if (n < 0) {
+        const int err = errno;
+        bytes.resize(at);
+        if (err == EINTR) continue;
+        return failed(systemError("read " + file.string(), err));
+      }
+      bytes.resize(at + static_cast<std::size_t>(n));
+      if (n == 0) break;
+      if (bytes.size() > limit) return failed(tooLarge());
+      piece = static_cast<std::size_t>(std::min<std::uintmax_t>(limit - bytes.size(), 65535)) + 1;
+    }
+    ::close(fd);
+    return bytes;
   }
 
   void syncFolder(const fs::path& folder) const override {

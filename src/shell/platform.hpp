@@ -48,11 +48,17 @@ class Platform {
   // Bytes from the system's cryptographic random source.
   virtual Status randomBytes(std::span<unsigned char> out) const = 0;
 
+  // Reads a whole regular file of at most `limit` bytes. It is opened without waiting, so a FIFO
+  // or a device at the name never holds the caller up; anything but a regular file (a FIFO, a
+  // device, a folder), a larger file, a missing one or a failed read is an error.
+  virtual Result<std::string> readRegularFile(const fs::path& file, std::uintmax_t limit) const = 0;
+
   // Writes a whole file and flushes it to the disk before returning; the file ends with the
   // given mode (permission bits; on Windows only whether it is read-only), also when it existed.
   virtual Status writeFileDurable(const fs::path& file, std::string_view bytes,
                                   fs::perms mode) const = 0;
-  // The same for a new file only: fails, touching nothing, when anything stands at the name.
+  // The same for a new file only: fails, touching nothing, when anything stands at the name (a
+  // link there is never followed).
   virtual Status writeNewFile(const fs::path& file, std::string_view bytes,
                               fs::perms mode) const = 0;
   // Gives a file a second name (a hard link); fails when the name is taken or the file system

@@ -10,6 +10,7 @@
 #include <shlobj.h>
 // clang-format on
 
+#include <algorithm>
 #include <cwchar>
 #include <thread>
 
@@ -222,9 +223,48 @@ class Win32Platform final : public Platform {
     return writeFile(file, bytes, CREATE_ALWAYS);
   }
 
-  // CREATE_NEW fails when anything stands at the name, so two saves never meet in one file.
+  // CREATE_NEW fails when anything stands at the name (a link too), so two saves never meet in
+  // one file and no save writes through a link.
   Status writeNewFile(const fs::path& file, std::string_view bytes, fs::perms) const override {
     return writeFile(file, bytes, CREATE_NEW);
+  }
+
+  Result<std::string> readRegularFile(const fs::path& file, std::uintmax_t limit) const override {
+    // Without FILE_FLAG_BACKUP_SEMANTICS a folder cannot be opened; the type and attributes of
+    // the open handle refuse a pipe, a device or anything else that is not a file on a disk.
+    const HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::unexpected(systemError("CreateFileW"));
+    const auto failed = [&](Error e) -> Result<std::string> {
+      ::CloseHandle(h);
+      return std::unexpected(std::move(e));
+    };
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      return failed(Error{"not a regular file"});
+    const std::uintmax_t size =
+        (static_cast<std::uintmax_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size > limit) return failed(Error{"larger than the limit"});
+    // Up to one byte beyond the limit, which tells a file that grew past it meanwhile.
+    std::string bytes;
+    std::size_t piece = static_cast<std::size_t>(size) + 1;
+    for (;;) {
+      const std::size_t at = bytes.size();
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(piece, 1 << 30));
+      bytes.resize(at + chunk);
+      DWORD got = 0;
+      if (!::ReadFile(h, bytes.data() + at, chunk, &got, nullptr)) {
+        return failed(systemError("ReadFile"));
+      }
+      bytes.resize(at + got);
+      if (got == 0) break;
+      if (bytes.size() > limit) return failed(Error{"larger than the limit"});
+      piece = static_cast<std::size_t>(std::min<std::uintmax_t>(limit - bytes.size(), 65535)) + 1;
+    }
+    ::CloseHandle(h);
+    return bytes;
   }
 
   static Status writeFile(const fs::path& file, std::string_view bytes, DWORD disposition) {

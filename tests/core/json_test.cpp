@@ -120,6 +120,34 @@ TEST(JsonRead, OnlyTheFirstValueIsReadWithinTheLimit) {
   EXPECT_FALSE(parseFirst("{\"a\":", 100));
 }
 
+// Stored files are read whole: after the value only white space may follow. Request bodies
+// (parseFirst) keep reading the first value alone.
+TEST(JsonRead, AWholeValueAllowsOnlyWhiteSpaceAfterIt) {
+  struct Case {
+    std::string text;
+    bool whole;
+  };
+  for (const Case& c : {Case{R"({"a":1})", true}, Case{" \t\r\n{\"a\":1} \t\r\n", true},
+                        Case{"[1,2]\n", true}, Case{R"({"a":1} x)", false},
+                        Case{R"({"a":1}{"a":2})", false}, Case{R"({"a":1},)", false},
+                        Case{std::string("{\"a\":1}\0", 8), false},
+                        Case{std::string("{\"a\":1}\0junk", 12), false},
+                        Case{"{\"a\":1}\f", false},  // not JSON white space
+                        Case{"{\"a\":1}\u00a0", false}, Case{"", false}, Case{"{\"a\":", false}}) {
+    const auto whole = parseWhole(c.text);
+    EXPECT_EQ(whole.has_value(), c.whole) << c.text;
+    if (whole) {
+      EXPECT_EQ(*whole, *parseFirst(c.text, 100)) << c.text;
+    } else {
+      EXPECT_EQ(whole.error(), invalidData()) << c.text;
+    }
+    // What begins with a whole value is a good request body, whatever follows.
+    if (c.text.starts_with(R"({"a":1})")) {
+      EXPECT_TRUE(parseFirst(c.text, 100)) << c.text;
+    }
+  }
+}
+
 TEST(JsonRead, InvalidUtf8IsInvalidDataNotACrash) {
   const std::string bad = std::string("{\"name\":\"a") + char(0xff) + "\"}";
   auto j = parseFirst(bad, 100);

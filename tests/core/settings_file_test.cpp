@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -70,6 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"2000 people", R"({"people":)" + peopleJson(2000) + "}", false},
         LoadCase{"2001 people", R"({"people":)" + peopleJson(2001) + R"(,"accepted":true})", true},
         LoadCase{"not json", "hello", true},
+        LoadCase{"white space after the record", "{\"hour\":23} \n\t\r\n", false},
+        LoadCase{"junk after the record", R"({"hour":23,"accepted":true} x)", true},
+        LoadCase{"a second record after the first", R"({"hour":23,"accepted":true}{"hour":5})",
+                 true},
+        LoadCase{"a zero byte after the record", std::string("{\"hour\":23}\0", 12), true},
         LoadCase{"bad utf-8", "{\"people\":[{\"name\":\"\xff\"}],\"accepted\":true}", true}),
     korvalen::testing::CaseName());
 
@@ -172,6 +179,7 @@ TEST(SaveSettings, FailureOnTheWayLeavesFileAndBackupByteForByte) {
     p.failLinks = c.noLinks;
     if (c.failRename)
       p.afterWrite = [](const std::filesystem::path& tmp) {
+        if (tmp.extension() != ".tmp") return;  // not the previous version's copy
         std::filesystem::remove(tmp);
         std::filesystem::create_directories(tmp / "in the way");
       };
@@ -194,6 +202,108 @@ TEST(SaveSettings, WithoutHardLinksThePreviousVersionIsCopied) {
   EXPECT_EQ(readFile(settingsPath(p).string() + ".bak"), R"({"hour": 7})");
   EXPECT_EQ(readFile(settingsPath(p)), settingsBytes(defaultSettings()));
   EXPECT_FALSE(std::filesystem::exists(settingsPath(p).string() + ".bak.new"));
+}
+
+// Whatever stands at the temporary name, or at the name of the previous version's copy, is never
+// written through: the save removes it (a link itself, never what it points to) and creates its
+// file new. A file outside the folder keeps its bytes and its mode, a link to a missing file
+// creates nothing, and the save ends with the new record in place.
+TEST(SaveSettings, WritesNothingThroughWhatStandsAtItsOwnNames) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    const char* at;  // the name beside settings.json
+    bool noLinks;    // the previous version is copied, so the copy's name is written
+    std::function<void(const fs::path& at, const fs::path& outside)> plant;
+    bool outsideExists;
+  };
+  const auto symlink = [](const fs::path& at, const fs::path& outside) {
+    fs::create_symlink(outside, at);
+  };
+  const auto hardLink = [](const fs::path& at, const fs::path& outside) {
+    fs::create_hard_link(outside, at);
+  };
+  const auto fifo = [](const fs::path& at, const fs::path&) {
+    ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+  };
+  const auto stale = [](const fs::path& at, const fs::path&) { writeFile(at, "{\"hour\": 1"); };
+  for (const Case& c : {
+           Case{"link to an outside file", ".tmp", false, symlink, true},
+           Case{"link to a missing outside file", ".tmp", false, symlink, false},
+           Case{"second name of an outside file", ".tmp", false, hardLink, true},
+           Case{"FIFO", ".tmp", false, fifo, true},
+           Case{"what an interrupted save left", ".tmp", false, stale, true},
+           Case{"link at the copy's name", ".bak.new", true, symlink, true},
+           Case{"link to a missing file at the copy's name", ".bak.new", true, symlink, false},
+       }) {
+    TempDir dir;
+    FakePlatform p(dir.path());
+    p.failLinks = c.noLinks;
+    const fs::path file = settingsPath(p);
+    const std::string before = R"({"hour": 7, "accepted": true})";
+    writeFile(file, before);
+    const fs::path outside = dir.path() / "elsewhere" / "precious";
+    fs::create_directories(outside.parent_path());
+    if (c.outsideExists) {
+      writeFile(outside, "precious bytes");
+      fs::permissions(outside, fs::perms(0644));
+    }
+    c.plant(file.string() + c.at, outside);
+
+    Settings s = defaultSettings();
+    s.Hour = 12;
+    ASSERT_TRUE(saveSettings(p, s)) << c.name;
+    EXPECT_EQ(readFile(file), settingsBytes(s)) << c.name;
+    EXPECT_EQ(readFile(file.string() + ".bak"), before) << c.name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file.string() + ".tmp"))) << c.name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file.string() + ".bak.new"))) << c.name;
+    if (c.outsideExists) {
+      EXPECT_EQ(readFile(outside), "precious bytes") << c.name;
+      EXPECT_EQ(fs::status(outside).permissions() & fs::perms::all, fs::perms(0644)) << c.name;
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(outside))) << c.name;
+    }
+  }
+}
+
+// A link that appears at the temporary name after the leftover was removed, or a folder there
+// that cannot be removed: the save fails with its Hebrew error and changes nothing.
+TEST(SaveSettings, WhatCannotBeRemovedFromTheTemporaryNameFailsTheSaveCleanly) {
+  namespace fs = std::filesystem;
+  // Plants a link to an outside file just before the temporary file is created.
+  struct Racing : FakePlatform {
+    using FakePlatform::FakePlatform;
+    fs::path outside;
+    bool racing = false;
+    Status writeNewFile(const fs::path& f, std::string_view bytes, fs::perms mode) const override {
+      if (racing && f.extension() == ".tmp") fs::create_symlink(outside, f);
+      return FakePlatform::writeNewFile(f, bytes, mode);
+    }
+  };
+  for (const bool racing : {true, false}) {
+    TempDir dir;
+    Racing p(dir.path());
+    const fs::path file = settingsPath(p);
+    const fs::path tmp = file.string() + ".tmp";
+    writeFile(file, R"({"hour": 7})");
+    writeFile(file.string() + ".bak", R"({"hour": 6})");
+    p.outside = dir.path() / "precious";
+    writeFile(p.outside, "precious bytes");
+    fs::permissions(p.outside, fs::perms(0644));
+    p.racing = racing;
+    if (!racing) {
+      fs::create_directories(tmp);
+      writeFile(tmp / "in the way", "x");
+    }
+
+    const Status st = saveSettings(p, defaultSettings());
+    ASSERT_FALSE(st) << racing;
+    EXPECT_TRUE(st.error().text.starts_with("לא הצלחנו לשמור את ההגדרות (")) << st.error().text;
+    EXPECT_EQ(readFile(file), R"({"hour": 7})");
+    EXPECT_EQ(readFile(file.string() + ".bak"), R"({"hour": 6})");
+    EXPECT_EQ(readFile(p.outside), "precious bytes");
+    EXPECT_EQ(fs::status(p.outside).permissions() & fs::perms::all, fs::perms(0644));
+  }
 }
 
 TEST(SaveSettings, EmptyListSavesAsNullAndLoadsAsEmpty) {

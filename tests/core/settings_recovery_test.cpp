@@ -1,7 +1,13 @@
 #include "core/settings_recovery.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <limits>
 #include <set>
 
@@ -99,6 +105,10 @@ std::vector<Damaged> table() {
       {"junk with a usable backup", "{\"hour\":", good, From::backup, true, true},
       {"no file but a backup", std::nullopt, good, From::backup, true, false},
       {"junk with a junk backup", "{\"hour\":", "[1,", From::defaults, true, true},
+      {"junk after the record", good + "\n\"dates\": [\"1\"]}", std::nullopt, From::defaults,
+       true, true},
+      {"a second record after the first", good + good, std::nullopt, From::defaults, true, true},
+      {"junk after the record with a usable backup", good + "x", good, From::backup, true, true},
   };
 }
 
@@ -181,6 +191,75 @@ TEST_P(DamagedFile, IsNeverLostAndIsToldOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Table, DamagedFile, ::testing::ValuesIn(table()),
                          korvalen::testing::CaseName());
+
+// A settings.json that is no regular file is unusable and never waited on: a FIFO (an open for
+// reading would wait for a writer forever), a folder, a link to a device. Start-up goes on with
+// the defaults, the thing is kept under a name of its own (a FIFO by a second name, a folder
+// moved there whole, a link as itself), and saves work again at once.
+TEST(NotARegularFile, IsUnusableStartGoesOnAndItIsKept) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    std::function<void(const fs::path& kept)> check;
+    bool noLinks = false;  // a file system without second names: moved aside
+  };
+  const Case cases[] = {
+      {"FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+       [](const fs::path& kept) { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(kept))); }},
+      {"FIFO without links", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+       [](const fs::path& kept) { EXPECT_TRUE(fs::is_fifo(fs::symlink_status(kept))); }, true},
+      {"folder",
+       [](const fs::path& f) {
+         fs::create_directory(f);
+         writeFile(f / "inside", "kept too");
+       },
+       [](const fs::path& kept) { EXPECT_EQ(readFile(kept / "inside"), "kept too"); }},
+      {"link to a device", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+       [](const fs::path& kept) {
+         ASSERT_TRUE(fs::is_symlink(fs::symlink_status(kept)));
+         EXPECT_EQ(fs::read_symlink(kept), "/dev/zero");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    FakePlatform p(dir.path());
+    p.setLocal(2025, 3, 10, 14, 5);
+    p.failLinks = c.noLinks;
+    const fs::path file = settingsPath(p);
+    fs::create_directories(file.parent_path());
+    c.make(file);
+
+    auto loading = std::async(std::launch::async, [&] { return loadAtStart(p, inStoredRange); });
+    // A generous bound for a load that should take no time: past it, the load is stuck, and a
+    // writer at the FIFO lets it go so that the test can end.
+    if (loading.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      ADD_FAILURE() << "the load waits";
+      const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+    }
+    StartSettings loaded = loading.get();
+    EXPECT_EQ(loaded.settings, defaultSettings());
+    EXPECT_TRUE(loaded.unkept.empty());
+    const fs::path kept = file.string() + ".unreadable-20250310-140500";
+    EXPECT_NE(loaded.notice.find("settings.json.unreadable-20250310-140500"), std::string::npos)
+        << loaded.notice;
+    c.check(kept);
+
+    Engine engine(
+        loaded.settings, [&p] { return p.now(); }, [](const std::vector<Event>&, bool) {},
+        saveAfterKeeping(p, loaded.unkept));
+    for (const std::int64_t hour : {10, 11}) {
+      ASSERT_TRUE(engine.update([&](Settings& s) -> Status {
+        s.Hour = hour;
+        return {};
+      }));
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+      EXPECT_EQ(loadSettings(p).Hour, hour);
+    }
+    c.check(kept);
+  }
+}
 
 TEST(KeepFile, TakenNamesAreNumberedAndTheSameContentIsKeptOnce) {
   TempDir dir;

@@ -1,5 +1,6 @@
 // The Linux platform for real: a temporary HOME and small scripts on PATH standing in for the
 // browser, xdg-open and zenity, each recording its arguments.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <optional>
 #include <thread>
 
 #include "shell/apps.hpp"
@@ -273,6 +276,44 @@ TEST(DurableWrite, ModeContentAndErrors) {
   EXPECT_FALSE(p.writeFileDurable(dir.path() / "missing" / "f", "x", fs::perms(0600)));
   fs::create_directory(dir.path() / "folder");
   EXPECT_FALSE(p.writeFileDurable(dir.path() / "folder", "x", fs::perms(0600)));
+}
+
+// A whole regular file within the limit is read; anything else is an error at once, never a
+// wait: a FIFO without a writer, a folder, a device (also behind a link), a larger file.
+TEST(ReadRegularFile, OnlyRegularFilesWithinTheLimit) {
+  TempDir dir;
+  const fs::path d = dir.path();
+  writeFile(d / "empty", "");
+  writeFile(d / "ten", "0123456789");
+  fs::create_symlink(d / "ten", d / "link to ten");
+  writeFile(d / "eleven", "0123456789a");
+  ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
+  fs::create_directory(d / "folder");
+  fs::create_symlink("/dev/zero", d / "link to a device");
+  struct Case {
+    const char* name;
+    std::optional<std::string> bytes;  // none: an error
+  };
+  for (const Case& c : {Case{"empty", ""}, Case{"ten", "0123456789"},
+                        Case{"link to ten", "0123456789"}, Case{"eleven", std::nullopt},
+                        Case{"fifo", std::nullopt}, Case{"folder", std::nullopt},
+                        Case{"link to a device", std::nullopt}, Case{"missing", std::nullopt}}) {
+    auto reading = std::async(std::launch::async, [&] {
+      return system().readRegularFile(d / c.name, 10);
+    });
+    // A generous bound for what takes no time; past it, a writer lets a stuck FIFO open go.
+    if (reading.wait_for(60s) != std::future_status::ready) {
+      ADD_FAILURE() << c.name << " waits";
+      const int fd = ::open((d / c.name).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+    }
+    const auto got = reading.get();
+    ASSERT_EQ(got.has_value(), c.bytes.has_value()) << c.name;
+    if (c.bytes) {
+      EXPECT_EQ(*got, *c.bytes) << c.name;
+    }
+  }
+  EXPECT_EQ(system().readRegularFile("/dev/null", 10).has_value(), false);
 }
 
 // In a child of its own: a write past a file size limit of 4 bytes fails with the write's error.

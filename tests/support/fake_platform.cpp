@@ -69,7 +69,9 @@ Status FakePlatform::writeNewFile(const fs::path& file, std::string_view bytes,
                                   fs::perms mode) const {
   if (failWrites) return std::unexpected(Error{"disk full"});
   // The real one creates exclusively; here the real one is used for that step.
-  return shell::system().writeNewFile(file, bytes, mode);
+  auto st = shell::system().writeNewFile(file, bytes, mode);
+  if (st && afterWrite) afterWrite(file);
+  return st;
 }
 
 bool FakePlatform::startDetached(const std::vector<std::string>& argv) const {

@@ -71,6 +71,9 @@ class FakePlatform : public shell::Platform {
   Status writeFileDurable(const fs::path& file, std::string_view bytes,
                           fs::perms mode) const override;
   Status writeNewFile(const fs::path& file, std::string_view bytes, fs::perms mode) const override;
+  Result<std::string> readRegularFile(const fs::path& file, std::uintmax_t limit) const override {
+    return shell::system().readRegularFile(file, limit);
+  }
   Status linkFile(const fs::path& from, const fs::path& to) const override {
     if (failLinks) return std::unexpected(Error{"no links"});
     return shell::Platform::linkFile(from, to);

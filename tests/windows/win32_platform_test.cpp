@@ -193,6 +193,49 @@ TEST(Win32Platform, SettingsAreSavedAndReadUnderAHebrewUserFolder) {
   EXPECT_EQ(back.People->front().Name, "שרה");
 }
 
+// A temporary file left by an interrupted save is removed and the new one created in its place
+// (CREATE_NEW, which never opens what stands at the name); the save ends with the new record, the
+// previous one as settings.json.bak and no temporary file.
+TEST(Win32Platform, SaveOverATemporaryFileLeftBehind) {
+  Scratch roaming;
+  EnvValue appdata(L"APPDATA", roaming.path().c_str());
+  const fs::path folder = roaming.path() / "Korvalen";
+  fs::create_directories(folder);
+  const auto put = [](const fs::path& f, const std::string& bytes) {
+    std::ofstream(f, std::ios::binary) << bytes;
+  };
+  put(folder / "settings.json", "{\"hour\": 7}");
+  put(folder / "settings.json.tmp", "{\"hour\": 1, \"peo");
+  Settings s = defaultSettings();
+  s.Hour = 12;
+  ASSERT_TRUE(saveSettings(platform(), s));
+  EXPECT_EQ(loadSettings(platform()).Hour, 12);
+  EXPECT_FALSE(fs::exists(folder / "settings.json.tmp"));
+  std::ifstream in(folder / "settings.json.bak", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{\"hour\": 7}");
+}
+
+// Only a file on a disk, within the limit, is read: a folder, a device and a larger file are
+// errors.
+TEST(Win32Platform, ReadRegularFileOnlyWithinTheLimit) {
+  Scratch dir;
+  const fs::path file = dir.path() / utf8Path("הגדרות.json");
+  std::ofstream(file, std::ios::binary) << "0123456789";
+  const auto ten = platform().readRegularFile(file, 10);
+  ASSERT_TRUE(ten);
+  EXPECT_EQ(*ten, "0123456789");
+  EXPECT_FALSE(platform().readRegularFile(file, 9));
+  EXPECT_FALSE(platform().readRegularFile(dir.path(), 10));
+  EXPECT_FALSE(platform().readRegularFile(L"NUL", 10));
+  EXPECT_FALSE(platform().readRegularFile(dir.path() / "missing", 10));
+  // A settings.json that is a folder is unusable, and loading goes on with the defaults.
+  EnvValue appdata(L"APPDATA", dir.path().c_str());
+  fs::create_directories(dir.path() / "Korvalen" / "settings.json");
+  EXPECT_EQ(readSettingsFile(platform(), dir.path() / "Korvalen" / "settings.json").kind,
+            SettingsRead::unusable);
+  EXPECT_EQ(loadSettings(platform()), defaultSettings());
+}
+
 TEST(Win32Platform, EdgeIsFoundUnderProgramFilesX86First) {
   Scratch x86, programs, local;
   const auto place = [](const fs::path& base) {
