@@ -1,4 +1,4 @@
-// Under Wine: whose socket listens on a port. The program's own listener is its own; a port that
+// Under Wine: whose socket listens on a port. A listener of this process is its own; a port that
 // is only bound, or free, has no listener whose owner could be told.
 // Windows headers depend on their order (winsock2 before windows).
 // clang-format off
@@ -11,8 +11,6 @@
 
 #include "shell/listener.hpp"
 #include "shell/port_listener.hpp"
-#include "web/server.hpp"
-#include "web/single_instance.hpp"
 
 namespace korvalen {
 namespace {
@@ -39,20 +37,21 @@ struct Sockets : ::testing::Test {
 };
 
 TEST_F(Sockets, TheProgramsOwnListenerIsRecognisedAsOwn) {
-  const auto port = web::systemAssignedPort();
-  ASSERT_TRUE(port);
-  auto server = web::Server::bind(*port);
-  ASSERT_TRUE(server);
-  EXPECT_EQ(shell::portListener(static_cast<std::uint16_t>(*port)), shell::Owner::own);
-  server.reset();
-  EXPECT_EQ(shell::portListener(static_cast<std::uint16_t>(*port)), shell::Owner::unknown)
-      << "nothing listens there any more";
+  // Made as the server makes its own: configured, bound, listening, then claimed.
+  const auto [s, port] = bound(INADDR_LOOPBACK);
+  ASSERT_NE(port, 0);
+  ASSERT_EQ(::listen(s, 4), 0);
+  shell::claimListener(static_cast<std::intptr_t>(s));
+  EXPECT_EQ(shell::portListener(port), shell::Owner::own);
+  ::closesocket(s);
+  EXPECT_EQ(shell::portListener(port), shell::Owner::unknown) << "nothing listens there any more";
 }
 
 TEST_F(Sockets, AListenerOnEveryAddressIsTheOneThatLoopbackReaches) {
   const auto [s, port] = bound(INADDR_ANY);
   ASSERT_NE(port, 0);
   ASSERT_EQ(::listen(s, 4), 0);
+  shell::claimListener(static_cast<std::intptr_t>(s));
   EXPECT_EQ(shell::portListener(port), shell::Owner::own);
   ::closesocket(s);
 }
