@@ -6,12 +6,12 @@
 
 #include "calendar/check.hpp"
 #include "core/detach.hpp"
+#include "core/port_file.hpp"
 #include "core/settings_recovery.hpp"
 #include "events/notices.hpp"
 #include "events/reminders.hpp"
 #include "shell/apps.hpp"
 #include "web/routes.hpp"
-#include "web/single_instance.hpp"
 
 namespace korvalen {
 
@@ -40,34 +40,78 @@ int start(const std::vector<std::string>& args, Startup& deps) {
   const bool background = !args.empty() && args[0] == "--background";
 
   // 2-5. The port is the lock: take it, or hand over to this account's copy that holds it. A
-  // port held by another account's copy is left to it: each account has its own copy, on the
-  // next port of the range.
+  // port is handed over to, or shown in a window, only when the socket listening there is this
+  // account's: one of another account, or whose owner cannot be told (a port bound without
+  // listening included), is left alone, and this account's copy takes the next port of the
+  // range. When the whole range is held so, the copy serves on a port that the system assigns
+  // and records it in the port file, where the account's next copies look first.
+  const auto ownListener = [&](int p) { return deps.listenerOwner(p) == shell::Owner::own; };
   std::unique_ptr<web::Server> server;
-  int port = web::listenPort;
-  for (; port <= web::lastPort; ++port) {
-    server = deps.bind(port);
-    if (server) break;
-    if (deps.listenerOwner(port) == shell::Owner::other) continue;
+  enum class Outcome { taken, ended, passed };
+  const auto tryPort = [&](int p, bool bindFirst) -> Outcome {
+    if (bindFirst && (server = deps.bind(p))) return Outcome::taken;
+    if (!ownListener(p)) return Outcome::passed;
     web::Peer peer;
-    peer.port = port;
-    const bool agreed = deps.replaceRunning ? deps.replaceRunning(port) : web::replaceRunning(peer);
+    peer.port = p;
+    const bool agreed = deps.replaceRunning ? deps.replaceRunning(p) : web::replaceRunning(peer);
     if (!agreed) {
-      if (!background) openMainOf(port);
-      return 0;
+      if (ownListener(p)) {
+        // This account's copy goes on there: it is the running one.
+        if (!background) openMainOf(p);
+        return Outcome::ended;
+      }
+      server = deps.bind(p);  // that copy ended meanwhile
+      return server ? Outcome::taken : Outcome::passed;
     }
     for (int attempt = 0; attempt < 40 && !server; ++attempt) {
       sleep(250ms);
-      server = deps.bind(port);
+      server = deps.bind(p);
     }
     if (!server) {
-      openMainOf(port);
-      return 0;
+      if (!ownListener(p)) return Outcome::passed;
+      openMainOf(p);  // the copy that agreed to quit still runs: its window, even in the background
+      return Outcome::ended;
     }
     // The installed copy and the autostart entry move on to this version.
     if (platform.autostartOn()) (void)shell::setAutostart(platform, true);
-    break;
+    return Outcome::taken;
+  };
+
+  int port = 0;
+  Outcome outcome = Outcome::passed;
+  // A recorded port is only looked at, never taken by itself: a free port of the range is the
+  // better place, and the file then names no copy of this account.
+  const auto recorded = readPortFile(portFilePath(platform));
+  if (recorded && (*recorded < web::listenPort || *recorded > web::lastPort)) {
+    outcome = tryPort(*recorded, false);
+    if (outcome == Outcome::taken) port = *recorded;
   }
-  if (!server) return 0;  // every port of the range is held by other accounts' copies
+  for (int p = web::listenPort; outcome == Outcome::passed && p <= web::lastPort; ++p) {
+    outcome = tryPort(p, true);
+    if (outcome == Outcome::taken) {
+      port = p;
+      removePortFile(platform);
+    }
+  }
+  if (outcome == Outcome::ended) return 0;
+  if (!server) {
+    // Every port of the range is held by other accounts (or by sockets of no known owner).
+    for (int attempt = 0; attempt < 8 && !server; ++attempt) {
+      const auto p = deps.freePort();
+      if (!p) break;
+      if ((server = deps.bind(*p))) port = *p;
+    }
+    if (!server) {
+      platform.messageBox(noPortText);
+      return 0;
+    }
+    // Without the file the account's next copy would not find this one; it runs on all the same.
+    (void)writePortFile(platform, port);
+  }
+
+  // Whatever pages left in the window profile (a service worker, a cached page) is gone before
+  // this run opens its first window.
+  shell::clearWindowProfile(platform);
   const auto openMain = [openMainOf, port] { openMainOf(port); };
 
   // 6-7. Settings and the engine. The reminder task shares them and never ends, so in the program

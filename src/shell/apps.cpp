@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/assets.hpp"
+#include "shell/links.hpp"
 
 namespace korvalen::shell {
 namespace {
@@ -22,6 +23,51 @@ bool equalIgnoringCase(const std::string& a, const std::string& b) {
          });
 }
 
+// What the browser keeps of sites in a profile (Chromium's names; a name that a version does not
+// use is simply not there): service workers, the caches, every kind of site storage, cookies
+// and network state, and the sessions it could restore.
+constexpr const char* siteData[] = {
+    "Service Worker", "Cache", "Code Cache", "GPUCache", "DawnCache", "DawnGraphiteCache",
+    "DawnWebGPUCache", "Local Storage", "Session Storage", "Sessions", "IndexedDB", "File System",
+    "blob_storage", "databases", "WebStorage", "Storage", "shared_proto_db", "Shared Dictionary",
+    "SharedStorage", "SharedStorage-wal", "Network", "Cookies", "Cookies-journal",
+    "Network Persistent State", "TransportSecurity", "Reporting and NEL",
+    "Reporting and NEL-journal", "Trust Tokens", "Trust Tokens-journal", "Platform Notifications",
+    "Current Session", "Current Tabs", "Last Session", "Last Tabs", "History", "History-journal",
+    "Visited Links", "Top Sites", "Top Sites-journal", "Favicons", "Favicons-journal",
+    "Web Data", "Web Data-journal", "Login Data", "Login Data-journal"};
+// The caches beside the profiles.
+constexpr const char* sharedCaches[] = {"GrShaderCache", "ShaderCache", "GraphiteDawnCache",
+                                        "DawnCache", "GPUCache"};
+
+// A folder of this program's own: there, and no link.
+bool realFolder(const fs::path& p) {
+  std::error_code ec;
+  return !isLink(p) && fs::is_directory(fs::symlink_status(p, ec));
+}
+
+// Removes a file, or a folder with everything in it, without going through any link: a link is
+// removed itself and what it points to stays. Failures (a file in use) leave that entry.
+void removeTree(const fs::path& top) {
+  struct Entry {
+    fs::path path;
+    bool opened = false;  // its own entries are on the stack above it
+  };
+  std::vector<Entry> stack{{top}};
+  while (!stack.empty()) {
+    std::error_code ec;
+    if (stack.back().opened || !realFolder(stack.back().path)) {
+      fs::remove(stack.back().path, ec);
+      stack.pop_back();
+      continue;
+    }
+    stack.back().opened = true;
+    const fs::path folder = stack.back().path;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      stack.push_back({it->path()});
+  }
+}
+
 }  // namespace
 
 fs::path dataDir(const Platform& p) {
@@ -31,6 +77,16 @@ fs::path dataDir(const Platform& p) {
 
 fs::path windowProfile(const Platform& p) {
   return dataDir(p) / "window";
+}
+
+void clearWindowProfile(const Platform& p) {
+  const fs::path data = dataDir(p);
+  const fs::path profile = windowProfile(p);
+  if (!realFolder(data) || !realFolder(profile)) return;
+  for (const char* name : sharedCaches) removeTree(profile / name);
+  const fs::path own = profile / "Default";
+  if (!realFolder(own)) return;
+  for (const char* name : siteData) removeTree(own / name);
 }
 
 std::vector<std::string> appArguments(const Platform& p, const std::string& url, int width,

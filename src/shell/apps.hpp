@@ -13,6 +13,10 @@ namespace korvalen::shell {
 fs::path dataDir(const Platform& p);
 // The browser profile of the app windows.
 fs::path windowProfile(const Platform& p);
+// Removes what the window profile keeps of sites (service workers, caches, storage, cookies,
+// sessions), so that nothing a page left there runs again or is served again. Goes through no
+// link: a link inside is removed itself, and a link on the way to the profile leaves it alone.
+void clearWindowProfile(const Platform& p);
 
 // The browser's arguments for an app window (without the program itself).
 std::vector<std::string> appArguments(const Platform& p, const std::string& url, int width,

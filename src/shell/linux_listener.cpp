@@ -11,4 +11,8 @@ void configureListener(std::intptr_t socket) {
   ::setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
+void claimListener(std::intptr_t) {
+  // The kernel names a listener's owner from the moment it listens.
+}
+
 }  // namespace korvalen::shell

@@ -8,4 +8,8 @@ namespace korvalen::shell {
 // held up by connections of the previous copy that are still closing.
 void configureListener(std::intptr_t socket);
 
+// Called once the socket listens: makes sure that the system's socket table names this process
+// as the listener's owner, which a second copy of this account checks before it hands over.
+void claimListener(std::intptr_t socket);
+
 }  // namespace korvalen::shell

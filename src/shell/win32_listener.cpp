@@ -15,4 +15,13 @@ void configureListener(std::intptr_t socket) {
                reinterpret_cast<const char*>(&no), sizeof no);
 }
 
+void claimListener(std::intptr_t socket) {
+  // Wine keeps a socket in its server process until the program itself has used it, and only
+  // then does its socket table name the program as the listener's owner (Windows always does).
+  // One harmless question, once the socket listens, makes the program hold it (asked before
+  // bind, it does not), so that a second copy of this account sees whose the port is.
+  u_long waiting = 0;
+  ::ioctlsocket(static_cast<SOCKET>(socket), FIONREAD, &waiting);
+}
+
 }  // namespace korvalen::shell

@@ -92,6 +92,7 @@ void textError(Response& res, int status, std::string_view message) {
   res.headers.clear();
   res.setHeader("Content-Type", "text/plain; charset=utf-8");
   res.setHeader("X-Content-Type-Options", "nosniff");
+  res.setHeader("Cache-Control", "no-store");
   res.body = std::string(message) + "\n";
   res.shared.reset();
 }
@@ -113,6 +114,7 @@ void page(Response& res, std::shared_ptr<const std::string> text, bool framable)
 void reply(Response& res, const Json& value) {
   res.status = 200;
   res.setHeader("Content-Type", "application/json");
+  res.setHeader("Cache-Control", "no-store");
   res.body = dumpCompact(value);
   res.shared.reset();
 }
@@ -120,6 +122,7 @@ void reply(Response& res, const Json& value) {
 void replyJson(Response& res, std::string_view json) {
   res.status = 200;
   res.setHeader("Content-Type", "application/json");
+  res.setHeader("Cache-Control", "no-store");
   res.body.assign(json);
   res.shared.reset();
 }

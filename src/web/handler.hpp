@@ -71,6 +71,8 @@ class Handler {
   std::map<std::string, Entry, std::less<>> routes_;
 };
 
+// Every reply is sent with Cache-Control "no-store": the window profile keeps no page, error
+// page or data of this program.
 // Plain-text error answer: the message and one line feed.
 void textError(Response& res, int status, std::string_view message);
 // A page with its caching and framing headers.

@@ -8,6 +8,8 @@
 #include <boost/beast/http.hpp>
 #include <memory>
 
+#include "web/handler.hpp"
+
 namespace korvalen::web {
 namespace {
 
@@ -157,6 +159,21 @@ bool replaceRunning(const Peer& peer) {
     return answer && answer->status == 200;
   } catch (...) {
     return false;
+  }
+}
+
+std::optional<int> systemAssignedPort() {
+  try {
+    asio::io_context ioc{1};
+    tcp::acceptor probe(ioc);
+    const tcp::endpoint any(asio::ip::make_address(std::string(listenHost)), 0);
+    probe.open(any.protocol());
+    probe.bind(any);
+    const int port = probe.local_endpoint().port();
+    if (port <= 0) return std::nullopt;
+    return port;
+  } catch (...) {
+    return std::nullopt;
   }
 }
 

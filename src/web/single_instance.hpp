@@ -27,4 +27,8 @@ std::optional<std::string> findToken(std::string_view page);
 // True when a running copy of another version accepted the request to quit.
 bool replaceRunning(const Peer& peer = {});
 
+// A port of 127.0.0.1 that the system assigns, free at this moment: a socket is bound to port 0
+// and closed again. The caller takes it, and asks again if another program was quicker.
+std::optional<int> systemAssignedPort();
+
 }  // namespace korvalen::web

@@ -2,127 +2,21 @@
 // own account alone, the second account's copy takes the next port, and a second version of that
 // account still takes over its own copy there. Needs root (to make the two accounts).
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <regex>
 
-#include "support/fake_platform.hpp"
-#include "support/process.hpp"
+#include "support/accounts.hpp"
 #include "support/wait_until.hpp"
 
 namespace korvalen {
 namespace {
 
-using namespace std::chrono_literals;
-using testing::Process;
 using testing::readFile;
-using testing::TempDir;
+using testing::requestAs;
+using testing::tokenOf;
+using testing::TwoAccounts;
 using testing::writeFile;
 namespace fs = std::filesystem;
-
-struct Account {
-  std::string name;
-  fs::path home;
-  uid_t uid = 0;
-  gid_t gid = 0;
-
-  std::vector<std::string> as() const {
-    return {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
-            "--clear-groups", "--"};
-  }
-};
-
-struct Reply {
-  int status = 0;
-  std::string body;
-};
-
-// One request from a process of the given account (python's own HTTP client).
-Reply requestAs(const Account& a, int port, const std::string& method, const std::string& target,
-                const std::string& token = "") {
-  const fs::path script = a.home / "client.py";
-  writeFile(script,
-            "import http.client, sys\n"
-            "c = http.client.HTTPConnection('127.0.0.1', int(sys.argv[1]), timeout=10)\n"
-            "h = {'Host': '127.0.0.1:47822' if sys.argv[1] == '47822' else '127.0.0.1:' + "
-            "sys.argv[1]}\n"
-            "if sys.argv[4]: h['X-Token'] = sys.argv[4]\n"
-            "c.request(sys.argv[2], sys.argv[3], body=b'{}' if sys.argv[2] == 'POST' else None, "
-            "headers=h)\n"
-            "r = c.getresponse()\n"
-            "sys.stdout.write(str(r.status) + '\\n' + r.read().decode())\n");
-  std::string command;
-  for (const auto& part : a.as()) command += part + " ";
-  command += "/usr/bin/python3 " + script.string() + " " + std::to_string(port) + " " + method +
-             " '" + target + "' '" + token + "'";
-  Reply r;
-  FILE* out = popen(command.c_str(), "r");
-  if (!out) return r;
-  std::string text;
-  char buf[65536];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, out)) > 0) text.append(buf, n);
-  pclose(out);
-  const auto nl = text.find('\n');
-  if (nl == std::string::npos) return r;
-  r.status = std::atoi(text.substr(0, nl).c_str());
-  r.body = text.substr(nl + 1);
-  return r;
-}
-
-std::string tokenOf(const std::string& page) {
-  std::smatch m;
-  return std::regex_search(page, m, std::regex("var TOKEN = \"([0-9a-f]+)\"")) ? m[1].str() : "";
-}
-
-struct TwoAccounts : ::testing::Test {
-  TempDir root;
-  Account a, b;
-  std::vector<std::unique_ptr<Process>> programs;
-
-  void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to make two temporary accounts";
-    ASSERT_FALSE(testing::portTaken()) << "something else holds 127.0.0.1:47822";
-    fs::permissions(root.path(), fs::perms(0755));
-    const std::string stem = "kvt" + std::to_string(getpid() % 100000);
-    for (auto* acct : {&a, &b}) {
-      acct->name = stem + (acct == &a ? "a" : "b");
-      acct->home = root.path() / acct->name;
-      std::system(("userdel " + acct->name + " >/dev/null 2>&1").c_str());
-      ASSERT_EQ(
-          std::system(
-              ("useradd -M -s /bin/false -d " + acct->home.string() + " " + acct->name).c_str()),
-          0);
-      const passwd* pw = getpwnam(acct->name.c_str());
-      ASSERT_NE(pw, nullptr);
-      acct->uid = pw->pw_uid;
-      acct->gid = pw->pw_gid;
-      fs::create_directories(acct->home);
-      ASSERT_EQ(chown(acct->home.c_str(), acct->uid, acct->gid), 0);
-    }
-  }
-  void TearDown() override {
-    programs.clear();
-    for (auto* acct : {&a, &b})
-      if (!acct->name.empty()) std::system(("userdel " + acct->name + " >/dev/null 2>&1").c_str());
-  }
-
-  Process& run(const Account& acct, std::vector<std::string> argv) {
-    auto full = acct.as();
-    full.insert(full.end(), argv.begin(), argv.end());
-    programs.push_back(std::make_unique<Process>(
-        full, std::map<std::string, std::string>{{"HOME", acct.home.string()},
-                                                 {"XDG_CONFIG_HOME", ""},
-                                                 {"XDG_CACHE_HOME", ""},
-                                                 {"PATH", "/usr/bin:/bin"},
-                                                 {"DISPLAY", ""},
-                                                 {"KORVALEN_BROWSER", ""}}));
-    return *programs.back();
-  }
-};
 
 TEST_F(TwoAccounts, EachAccountHasItsOwnCopyAndReachesNoOtherAccountsDates) {
   // The first account's copy, with one stored date.

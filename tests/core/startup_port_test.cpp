@@ -11,6 +11,8 @@
 #include "support/fake_platform.hpp"
 #include "support/process.hpp"
 #include "support/wait_until.hpp"
+#include "core/port_file.hpp"
+#include "shell/apps.hpp"
 #include "web/single_instance.hpp"
 
 namespace korvalen {
@@ -211,12 +213,125 @@ TEST_F(StartupFixture, OwnCopyOnALaterPortIsHandedOverThere) {
             platform.detached[0].end());
 }
 
-TEST_F(StartupFixture, EveryPortHeldByOtherAccountsEndsQuietly) {
+TEST_F(StartupFixture, AListenerOfNoKnownOwnerIsLeftLikeAnotherAccounts) {
+  // A port bound without listening, or a listener whose owner cannot be told.
+  deps.listenerOwner = [](int port) {
+    return port == 47822 ? shell::Owner::unknown : shell::Owner::own;
+  };
+  deps.bind = [](int port) { return port == 47822 ? nullptr : web::Server::bind(port); };
+  std::string served;
+  deps.serve = [&](web::Server&, const web::Handler& handler) {
+    served = handler.host();
+    testing::waitUntil([&] { return windows() >= 1; });
+  };
+  EXPECT_EQ(start({}, deps), 0);
+  EXPECT_EQ(replaceCalls, 0) << "never asked to quit";
+  EXPECT_EQ(served, "127.0.0.1:47823");
+  std::lock_guard lock(platform.mu);
+  ASSERT_EQ(platform.detached.size(), 1u);
+  EXPECT_EQ(platform.detached[0][1], "--app=http://127.0.0.1:47823/");
+  EXPECT_TRUE(platform.opened.empty());
+}
+
+TEST_F(StartupFixture, AnOwnCopyThatEndsWhileAskedIsNotShownAndItsPortIsTakenInstead) {
+  // The hand-over finds no answer because the copy ended: no window at its port, which is free.
+  bool gone = false;
+  deps.replaceRunning = [&](int) {
+    gone = true;
+    return false;
+  };
+  deps.listenerOwner = [&](int) { return gone ? shell::Owner::unknown : shell::Owner::own; };
+  int binds = 0;
+  deps.bind = [&](int port) { return ++binds == 1 ? nullptr : web::Server::bind(port); };
+  awaitWindows = 0;
+  EXPECT_EQ(start({"--background"}, deps), 0);
+  EXPECT_EQ(binds, 2);
+  EXPECT_EQ(windows(), 0u);
+}
+
+TEST_F(StartupFixture, EveryPortHeldByOthersServesOnAnAssignedPortAndRecordsIt) {
   for (int p = 47822; p <= 47830; ++p) othersPorts.insert(p);
-  deps.bind = [](int) { return nullptr; };
+  std::vector<int> bound;
+  deps.bind = [&](int port) -> std::unique_ptr<web::Server> {
+    bound.push_back(port);
+    return othersPorts.contains(port) ? nullptr : web::Server::bind(port);
+  };
+  int served = 0;
+  deps.serve = [&](web::Server& server, const web::Handler& handler) {
+    served = server.port();
+    EXPECT_EQ(handler.host(), "127.0.0.1:" + std::to_string(served));
+    testing::waitUntil([&] { return windows() >= 1; });
+  };
   EXPECT_EQ(start({}, deps), 0);
   EXPECT_EQ(replaceCalls, 0);
+  ASSERT_GT(served, 0);
+  EXPECT_FALSE(othersPorts.contains(served));
+  EXPECT_EQ(bound.back(), served);
+  EXPECT_EQ(readPortFile(portFilePath(platform)), served);
+  std::lock_guard lock(platform.mu);
+  ASSERT_EQ(platform.detached.size(), 1u);
+  EXPECT_EQ(platform.detached[0][1], "--app=" + mainURL(served));
+  EXPECT_TRUE(platform.boxes.empty());
+}
+
+TEST_F(StartupFixture, ARecordedPortIsLookedAtFirstAndHandedOverToWhenItIsThisAccounts) {
+  ASSERT_TRUE(writePortFile(platform, 50123));
+  deps.bind = [](int) { return nullptr; };
+  EXPECT_EQ(start({}, deps), 0);
+  EXPECT_EQ(replacePorts, std::vector<int>{50123});
+  std::lock_guard lock(platform.mu);
+  ASSERT_EQ(platform.detached.size(), 1u);
+  EXPECT_EQ(platform.detached[0][1], "--app=http://127.0.0.1:50123/");
+  EXPECT_EQ(readPortFile(portFilePath(platform)), 50123) << "the file still names the copy";
+}
+
+TEST_F(StartupFixture, ARecordedPortNotThisAccountsIsNeitherTakenNorShownAndIsForgotten) {
+  for (auto owner : {shell::Owner::other, shell::Owner::unknown}) {
+    ASSERT_TRUE(writePortFile(platform, 50123));
+    std::vector<int> bound;
+    deps.bind = [&](int port) {
+      bound.push_back(port);
+      return web::Server::bind(port);
+    };
+    deps.listenerOwner = [owner](int) { return owner; };
+    platform.detached.clear();
+    EXPECT_EQ(start({}, deps), 0);
+    EXPECT_EQ(replaceCalls, 0);
+    EXPECT_EQ(bound, std::vector<int>{47822}) << "the recorded port is never bound by itself";
+    EXPECT_EQ(windows(), 1u);
+    EXPECT_EQ(platform.detached[0][1], "--app=http://127.0.0.1:47822/");
+    EXPECT_FALSE(std::filesystem::exists(portFilePath(platform)));
+  }
+}
+
+TEST_F(StartupFixture, WithNoPortAtAllTheUserIsToldAndNothingIsOpened) {
+  deps.bind = [](int) { return nullptr; };
+  deps.listenerOwner = [](int) { return shell::Owner::other; };
+  int asked = 0;
+  deps.freePort = [&]() -> std::optional<int> {
+    ++asked;
+    return 50000 + asked;
+  };
+  EXPECT_EQ(start({}, deps), 0);
+  EXPECT_EQ(asked, 8) << "a few assigned ports, each taken by another program first";
+  EXPECT_EQ(platform.boxes, std::vector<std::string>{noPortText});
   EXPECT_EQ(windows(), 0u);
+  EXPECT_EQ(platform.trayStarts, 0);
+}
+
+TEST_F(StartupFixture, TheWindowProfileIsClearedBeforeTheFirstWindow) {
+  const auto profile = shell::windowProfile(platform) / "Default";
+  testing::writeFile(profile / "Service Worker" / "ScriptCache" / "x", "worker");
+  testing::writeFile(profile / "Cache" / "Cache_Data" / "f_000001", "page");
+  // The reminder task starts before the window task: the profile is clear by then.
+  bool clearedFirst = false;
+  deps.startReminders = [&](Engine&) {
+    clearedFirst = !std::filesystem::exists(profile / "Service Worker") &&
+                   !std::filesystem::exists(profile / "Cache");
+  };
+  EXPECT_EQ(start({}, deps), 0);
+  EXPECT_EQ(windows(), 1u);
+  EXPECT_TRUE(clearedFirst);
 }
 
 }  // namespace

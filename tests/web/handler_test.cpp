@@ -40,6 +40,8 @@ TEST_P(Guard, AnswersAsTheTableSays) {
     EXPECT_EQ(res.header("Content-Type"), "text/plain; charset=utf-8") << c.name;
     EXPECT_EQ(res.header("X-Content-Type-Options"), "nosniff") << c.name;
   }
+  // Every reply, pages, data and errors alike, is kept by no cache.
+  EXPECT_EQ(res.header("Cache-Control"), "no-store") << c.name;
 }
 
 const std::string H = "127.0.0.1:47822";
@@ -114,6 +116,7 @@ TEST_F(WebFixture, MainPageCarriesTheFormsAnotherCopyReads) {
 TEST_F(WebFixture, ReplyIsCompactJsonWithOneLineFeed) {
   auto res = call("/api/state");
   EXPECT_EQ(res.header("Content-Type"), "application/json");
+  EXPECT_EQ(res.header("Cache-Control"), "no-store");
   EXPECT_EQ(res.body.back(), '\n');
   EXPECT_EQ(res.body.find("\n"), res.body.size() - 1);
 }
