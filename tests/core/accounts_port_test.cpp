@@ -277,21 +277,22 @@ TEST_F(TwoAccounts, AnotherAccountsTimeWaitEntryDoesNotPassForRoot) {
   const std::string token = tokenOf(testing::http("GET", "/").body);
   ASSERT_FALSE(token.empty());
 
-  // Connect and close at once until the kernel lists this end in TIME_WAIT (state 06); the
-  // server, which answers another account at once, may close first now and then.
+  // Connect and end the sending side at once, read to the end and close, until the kernel lists
+  // this end in TIME_WAIT (state 06); the server, which answers another account at once, may
+  // close first now and then.
   const fs::path closer = b.home / "closer.py";
   writeFile(closer,
             "import socket\n"
             "for _ in range(200):\n"
             "    s = socket.create_connection(('127.0.0.1', 47822))\n"
             "    port = s.getsockname()[1]\n"
+            "    s.shutdown(socket.SHUT_WR)\n"
+            "    while s.recv(4096): pass\n"
             "    s.close()\n"
-            "    entry = '0100007F:%04X 0100007F:BACE 06' % port\n"
-            "    for _ in range(100):\n"
-            "        if any(l.split()[1:4] == entry.split() for l in open('/proc/net/tcp')):\n"
-            "            print(port)\n"
-            "            raise SystemExit\n"
-            "        __import__('time').sleep(0.01)\n");
+            "    entry = ['0100007F:%04X' % port, '0100007F:BACE', '06']\n"
+            "    if any(l.split()[1:4] == entry for l in open('/proc/net/tcp')):\n"
+            "        print(port)\n"
+            "        raise SystemExit\n");
   std::string command;
   for (const auto& part : b.as()) command += part + " ";
   command += "/usr/bin/python3 " + closer.string();
