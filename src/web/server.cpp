@@ -362,24 +362,26 @@ void Server::Impl::take(tcp::socket socket) {
   if (stopped) return (void)socket.close(ec);
   // The account is asked at once: the connection is established by now, so the system can name
   // the client's account (under Wine not yet: then once its head has come).
-  const auto peer = socket.remote_endpoint(ec);
-  const auto local = socket.local_endpoint(ec);
-  if (ec || !peer.address().is_v4() || !local.address().is_v4()) return (void)socket.close(ec);
+  beast::error_code peerError, localError;
+  const auto peer = socket.remote_endpoint(peerError);
+  const auto local = socket.local_endpoint(localError);
+  if (peerError || localError || !peer.address().is_v4() || !local.address().is_v4())
+    return (void)socket.close(ec);
   const shell::Endpoint client{peer.address().to_v4().to_uint(), peer.port()};
   const shell::Endpoint server{local.address().to_v4().to_uint(), local.port()};
-  const shell::Owner owner = lookUp(client, server);
+  const shell::Owner whose = lookUp(client, server);
   if (open.size() >= limits.maxConnections) {
     Connection* c = victim();
     // Another account's connection, to be refused anyway, takes only the place of one that
     // lingers or of another account's; else, like any when nothing at all can go, it is dropped.
-    if (!c || (owner == shell::Owner::other && c->phase() != Connection::Phase::closing &&
+    if (!c || (whose == shell::Owner::other && c->phase() != Connection::Phase::closing &&
                c->owner() != shell::Owner::other))
       return (void)socket.close(ec);
     c->close();
   }
   socket.set_option(tcp::no_delay(true), ec);
   try {
-    auto c = std::make_shared<Connection>(*this, std::move(socket), client, server, owner);
+    auto c = std::make_shared<Connection>(*this, std::move(socket), client, server, whose);
     c->listAt(open.insert(open.end(), c.get()));
     c->start();
   } catch (...) {
