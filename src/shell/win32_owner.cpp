@@ -46,40 +46,57 @@ Owner ownerOfProcess(DWORD pid) {
              : Owner::other;
 }
 
-// The owning process of the first IPv4 TCP row that matches, from the system's table.
-template <class Match>
-Owner lookup(TCP_TABLE_CLASS table, Match match) {
+// The system's table of IPv4 TCP sockets of one kind; none when it cannot be read.
+std::vector<unsigned char> table(TCP_TABLE_CLASS kind) {
   DWORD size = 0;
   std::vector<unsigned char> buffer;
   DWORD rc = ERROR_INSUFFICIENT_BUFFER;
   for (int tries = 0; tries < 4 && rc == ERROR_INSUFFICIENT_BUFFER; ++tries) {
     buffer.resize(size + 4096);
     size = static_cast<DWORD>(buffer.size());
-    rc = GetExtendedTcpTable(buffer.data(), &size, FALSE, AF_INET, table, 0);
+    rc = GetExtendedTcpTable(buffer.data(), &size, FALSE, AF_INET, kind, 0);
   }
-  if (rc != NO_ERROR) return Owner::unknown;
+  if (rc != NO_ERROR) buffer.clear();
+  return buffer;
+}
+
+template <class Match>
+const MIB_TCPROW_OWNER_PID* find(const std::vector<unsigned char>& buffer, Match match) {
   const auto* rows = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(buffer.data());
   for (DWORD i = 0; i < rows->dwNumEntries; ++i)
-    if (match(rows->table[i])) return ownerOfProcess(rows->table[i].dwOwningPid);
-  return Owner::unknown;
+    if (match(rows->table[i])) return &rows->table[i];
+  return nullptr;
+}
+
+u_short portOf(DWORD field) {
+  return ntohs(static_cast<u_short>(field));
 }
 
 const DWORD loopback = htonl(INADDR_LOOPBACK);
 
 }  // namespace
 
-Owner connectionOwner(std::uint16_t clientPort, std::uint16_t serverPort) {
-  return lookup(TCP_TABLE_OWNER_PID_CONNECTIONS, [&](const MIB_TCPROW_OWNER_PID& r) {
-    return r.dwLocalAddr == loopback && ntohs(static_cast<u_short>(r.dwLocalPort)) == clientPort &&
-           r.dwRemoteAddr == loopback && ntohs(static_cast<u_short>(r.dwRemotePort)) == serverPort;
+Owner connectionOwner(Endpoint client, Endpoint server) {
+  const auto rows = table(TCP_TABLE_OWNER_PID_CONNECTIONS);
+  if (rows.empty()) return Owner::unknown;
+  // The client's own row: its local end is the client, its remote end the server. The server's
+  // row of the same connection (the other way round) is this process's and never matches.
+  const auto* row = find(rows, [&](const MIB_TCPROW_OWNER_PID& r) {
+    return r.dwLocalAddr == htonl(client.address) && portOf(r.dwLocalPort) == client.port &&
+           r.dwRemoteAddr == htonl(server.address) && portOf(r.dwRemotePort) == server.port;
   });
+  if (!row || row->dwState != MIB_TCP_STATE_ESTAB) return Owner::other;
+  return ownerOfProcess(row->dwOwningPid);
 }
 
 Owner listenerOwner(std::uint16_t port) {
-  return lookup(TCP_TABLE_OWNER_PID_LISTENER, [&](const MIB_TCPROW_OWNER_PID& r) {
+  const auto rows = table(TCP_TABLE_OWNER_PID_LISTENER);
+  if (rows.empty()) return Owner::unknown;
+  const auto* row = find(rows, [&](const MIB_TCPROW_OWNER_PID& r) {
     return (r.dwLocalAddr == loopback || r.dwLocalAddr == INADDR_ANY) &&
-           ntohs(static_cast<u_short>(r.dwLocalPort)) == port;
+           portOf(r.dwLocalPort) == port;
   });
+  return row ? ownerOfProcess(row->dwOwningPid) : Owner::unknown;
 }
 
 }  // namespace korvalen::shell

@@ -32,6 +32,7 @@ class Connection;
 
 struct Server::Impl {
   ServerLimits limits;
+  OwnerLookup owner;
   // Open connections in accept order; touched on the network thread only. Declared before the
   // contexts so that connections still queued in them can take themselves off it at the end.
   std::list<Connection*> open;
@@ -48,6 +49,7 @@ struct Server::Impl {
   void accept();
   void take(tcp::socket socket);
   Connection* victim() const;
+  shell::Owner lookUp(shell::Endpoint client, shell::Endpoint server) const;
   void startWorkers();
   void stopWorkers();
   template <class F>
@@ -78,7 +80,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
  public:
   enum class Phase { idle, head, body, busy, closing };
 
-  Connection(Server::Impl& srv, tcp::socket socket) : srv_(srv), stream_(std::move(socket)) {}
+  Connection(Server::Impl& srv, tcp::socket socket, shell::Endpoint client,
+             shell::Endpoint server, shell::Owner owner)
+      : srv_(srv), stream_(std::move(socket)), client_(client), server_(server), owner_(owner) {}
   ~Connection() { unlist(); }
 
   void listAt(std::list<Connection*>::iterator slot) {
@@ -86,8 +90,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
     listed_ = true;
   }
   Phase phase() const { return phase_; }
+  shell::Owner owner() const { return owner_; }
 
-  void start() { waitForRequest(); }
+  // Another account's connection is answered at once; nothing it sends is looked at.
+  void start() {
+    if (owner_ == shell::Owner::other) return refuse(403, "forbidden");
+    waitForRequest();
+  }
 
   // Ends the connection at once; its pending operation completes with an error and lets go.
   void close() {
@@ -99,13 +108,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
  private:
-  bool ownPeer() {
-    beast::error_code ec;
-    const auto peer = stream_.socket().remote_endpoint(ec);
-    return !ec && shell::connectionOwner(peer.port(), static_cast<std::uint16_t>(srv_.port)) ==
-                      shell::Owner::own;
-  }
-
   void unlist() {
     if (listed_) srv_.open.erase(slot_);
     listed_ = false;
@@ -142,11 +144,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
       return refuse(431, "request header fields too large");
     if (ec && isParseError(ec)) return refuse(400, "bad request");
     if (ec) return;  // time is up, or the peer went away
-    // Another account of this computer (or one that cannot be told) reaches nothing here. Asked
-    // once the client has sent its head: Wine, for one, names a socket's process only after
-    // that process has used it.
-    if (!foreign_) foreign_ = !ownPeer();
-    if (*foreign_) return refuse(403, "forbidden");
+    // Another account of this computer (or one that cannot be told) reaches nothing here. Not
+    // known at accept, it is asked once more now that the client has sent its head (Wine, for
+    // one, names a socket's process only after that process has used it).
+    if (owner_ == shell::Owner::unknown) owner_ = srv_.lookUp(client_, server_);
+    if (owner_ != shell::Owner::own) {
+      owner_ = shell::Owner::other;
+      return refuse(403, "forbidden");
+    }
     request_ = head(*parser_);
     Admission a;
     try {
@@ -292,7 +297,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::size_t limit_ = 0;
   std::size_t dropped_ = 0;
   bool quick_ = false;
-  std::optional<bool> foreign_;
+  const shell::Endpoint client_, server_;
+  shell::Owner owner_;
   Phase phase_ = Phase::idle;
   std::array<char, 16 * 1024> chunk_{};
   std::list<Connection*>::iterator slot_;
@@ -319,26 +325,63 @@ void Server::Impl::accept() {
   });
 }
 
-// The connection to give up for a new one: the oldest that lingers or idles, else the oldest
-// still sending its head. One with a request in hand is never chosen.
+// The connection to give up for a new one, the oldest of the first group that has one: those
+// that linger after their answer; another account's; those whose account is not known yet (no
+// whole head has come); then this account's, idle before still sending a head. A crowd of
+// another account thus never pushes out one of this account's; one of this account's with a
+// request in hand is never chosen.
 Connection* Server::Impl::victim() const {
-  for (auto phase : {Connection::Phase::closing, Connection::Phase::idle, Connection::Phase::head})
+  using enum Connection::Phase;
+  using shell::Owner;
+  const auto first = [this](auto pick) -> Connection* {
     for (Connection* c : open)
-      if (c->phase() == phase) return c;
+      if (pick(*c)) return c;
+    return nullptr;
+  };
+  if (auto* c = first([](const Connection& c) { return c.phase() == closing; })) return c;
+  if (auto* c = first([](const Connection& c) { return c.owner() == Owner::other; })) return c;
+  if (auto* c = first([](const Connection& c) {
+        return c.owner() == Owner::unknown && (c.phase() == idle || c.phase() == head);
+      }))
+    return c;
+  for (auto phase : {idle, head})
+    if (auto* c = first([phase](const Connection& c) { return c.phase() == phase; })) return c;
   return nullptr;
+}
+
+shell::Owner Server::Impl::lookUp(shell::Endpoint client, shell::Endpoint server) const {
+  try {
+    return owner(client, server);
+  } catch (...) {
+    return shell::Owner::unknown;
+  }
 }
 
 void Server::Impl::take(tcp::socket socket) {
   beast::error_code ec;
   if (stopped) return (void)socket.close(ec);
+  // The account is asked at once: the connection is established by now, so the system can name
+  // the client's account (under Wine not yet: then once its head has come).
+  beast::error_code peerError, localError;
+  const auto peer = socket.remote_endpoint(peerError);
+  const auto local = socket.local_endpoint(localError);
+  if (peerError || localError || !peer.address().is_v4() || !local.address().is_v4())
+    return (void)socket.close(ec);
+  const shell::Endpoint client{peer.address().to_v4().to_uint(), peer.port()};
+  const shell::Endpoint server{local.address().to_v4().to_uint(), local.port()};
+  const shell::Owner whose = lookUp(client, server);
   if (open.size() >= limits.maxConnections) {
     Connection* c = victim();
-    if (!c) return (void)socket.close(ec);
+    // Another account's connection, to be refused anyway, takes only the place of one that
+    // lingers or of another account's; else, like any when nothing at all can go, it is dropped.
+    if (!c || (whose == shell::Owner::other && c->phase() != Connection::Phase::closing &&
+               c->owner() != shell::Owner::other))
+      return (void)socket.close(ec);
     c->close();
   }
   socket.set_option(tcp::no_delay(true), ec);
   try {
-    auto c = std::make_shared<Connection>(*this, std::move(socket));
+    auto c = std::make_shared<Connection>(*this, std::move(socket), client, server, whose);
     c->listAt(open.insert(open.end(), c.get()));
     c->start();
   } catch (...) {
@@ -382,11 +425,12 @@ void Server::Impl::runHandler(F job) {
 Server::Server() : impl_(std::make_unique<Impl>()) {}
 Server::~Server() = default;
 
-std::unique_ptr<Server> Server::bind(int port, ServerLimits limits) {
+std::unique_ptr<Server> Server::bind(int port, ServerLimits limits, OwnerLookup owner) {
   try {
     std::unique_ptr<Server> s(new Server());
     auto& impl = *s->impl_;
     impl.limits = limits;
+    impl.owner = std::move(owner);
     impl.port = port;
     auto& acceptor = impl.acceptor;
     const tcp::endpoint at(asio::ip::make_address(std::string(listenHost)),
@@ -395,6 +439,9 @@ std::unique_ptr<Server> Server::bind(int port, ServerLimits limits) {
     shell::configureListener(static_cast<std::intptr_t>(acceptor.native_handle()));
     acceptor.bind(at);
     acceptor.listen(limits.backlog);
+    // Wine names a listener's owner only once its process has used the socket; the next copy's
+    // owner check depends on it.
+    shell::claimListener(static_cast<std::intptr_t>(acceptor.native_handle()));
     return s;
   } catch (...) {
     return nullptr;

@@ -1,18 +1,27 @@
 #pragma once
 // The real listener on 127.0.0.1:47822: a thin adapter from Boost.Beast to the web layer's own
 // request and response. A connection of another account of the computer is refused on every
-// path; the handler's checks run on the head alone, before any body byte is read; everything a
-// client can make grow is bounded (see ServerLimits).
+// path, as soon as its account is known (at accept where the system can tell); the handler's
+// checks run on the head alone, before any body byte is read; everything a client can make grow
+// is bounded (see ServerLimits).
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
+#include "shell/owner.hpp"
 #include "web/handler.hpp"
 
 namespace korvalen::web {
 
+// Whose the connection between these two ends is (see shell::connectionOwner).
+using OwnerLookup = std::function<shell::Owner(shell::Endpoint client, shell::Endpoint server)>;
+
 struct ServerLimits {
-  // Open connections; past it the oldest idle one, else the oldest still sending its head, goes.
+  // Open connections, of every account together: a browser opens a handful per page, so this
+  // leaves plenty for several windows, and caps the memory and files a crowd can make us hold.
+  // Past it one goes for the new one: one that lingers, else another account's, else one whose
+  // account is not known yet, else this account's oldest idle one or one still sending its head.
   std::size_t maxConnections = 128;
   // Connections the system holds until they are taken (clamped by the system's own limit):
   // a short queue makes a burst of connections drop the browser's with them.
@@ -34,7 +43,10 @@ class Server {
  public:
   ~Server();
   // Takes the port on 127.0.0.1; none when it is held (any failure to listen counts as held).
-  static std::unique_ptr<Server> bind(int port = listenPort, ServerLimits limits = {});
+  // Each connection's account is asked through owner, at accept and, if it could not tell yet,
+  // once the head has come.
+  static std::unique_ptr<Server> bind(int port = listenPort, ServerLimits limits = {},
+                                      OwnerLookup owner = shell::connectionOwner);
   int port() const;
   // Serves handler until the process ends or stop is called; returns when serving ends.
   void serve(const Handler& handler);

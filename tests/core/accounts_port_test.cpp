@@ -1,16 +1,21 @@
 // Two accounts of one computer, each with its own copy of the real program: each copy serves its
 // own account alone, the second account's copy takes the next port, and a second version of that
-// account still takes over its own copy there. Needs root (to make the two accounts).
+// account still takes over its own copy there; the other account's borrowed ports, TIME_WAIT
+// entries and crowds get nothing. Needs root (to make the two accounts).
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 
 #include "support/accounts.hpp"
+#include "support/crowd.hpp"
 #include "support/wait_until.hpp"
 
 namespace korvalen {
 namespace {
 
+using namespace std::chrono_literals;
+using testing::Process;
 using testing::readFile;
 using testing::requestAs;
 using testing::tokenOf;
@@ -20,15 +25,8 @@ namespace fs = std::filesystem;
 
 TEST_F(TwoAccounts, EachAccountHasItsOwnCopyAndReachesNoOtherAccountsDates) {
   // The first account's copy, with one stored date.
-  const fs::path settingsA = a.home / ".config" / "Korvalen" / "settings.json";
-  fs::create_directories(settingsA.parent_path());
-  writeFile(settingsA,
-            R"({"accepted":true,"people":[{"id":"0123456789abcdef","name":"דנה",)"
-            R"("kind":"yahrzeit","day":3,"month":5,"year":5770}],"days":[7,1,0],"hour":9})");
-  std::system(("chown -R " + a.name + " " + (a.home / ".config").string()).c_str());
+  const fs::path settingsA = startWithADate(a);
   const std::string before = readFile(settingsA);
-  run(a, {KORVALEN_BINARY, "--background"});
-  ASSERT_TRUE(testing::waitUntil([&] { return requestAs(a, 47822, "GET", "/").status == 200; }));
 
   // The second account: an older version of its own program already holds 47823.
   const fs::path standIn = b.home / "old.py";
@@ -96,6 +94,135 @@ TEST_F(TwoAccounts, EachAccountHasItsOwnCopyAndReachesNoOtherAccountsDates) {
   // Still running, and the first account's dates untouched.
   EXPECT_EQ(requestAs(a, 47822, "GET", "/alert").status, 200);
   EXPECT_EQ(readFile(settingsA), before);
+}
+
+// The other account reads the port of one of the owner's open connections (as anyone can, from
+// /proc/net/tcp) and connects with that same port from 127.0.0.2: the connection's whole
+// address, not its port, names its account.
+TEST_F(TwoAccounts, AnOwnersPortBorrowedFromAnotherAddressGetsNothing) {
+  const fs::path settingsA = startWithADate(a);
+  const std::string before = readFile(settingsA);
+  const std::string token = tokenOf(requestAs(a, 47822, "GET", "/").body);
+  ASSERT_FALSE(token.empty());
+
+  // The owner's connection, kept open and in use (as a browser keeps its own).
+  const fs::path held = a.home / "held.py";
+  const fs::path portFile = a.home / "port";
+  writeFile(held,
+            "import http.client, sys, time\n"
+            "c = http.client.HTTPConnection('127.0.0.1', 47822, timeout=10)\n"
+            "c.connect()\n"
+            "open(sys.argv[1] + '.new', 'w').write(str(c.sock.getsockname()[1]))\n"
+            "__import__('os').rename(sys.argv[1] + '.new', sys.argv[1])\n"
+            "while True:\n"
+            "    c.request('GET', '/alert', headers={'Host': '127.0.0.1:47822'})\n"
+            "    c.getresponse().read()\n"
+            "    time.sleep(0.5)\n");
+  run(a, {"/usr/bin/python3", held.string(), portFile.string()});
+  ASSERT_TRUE(testing::waitUntil([&] { return fs::exists(portFile); }));
+  const int borrowed = std::atoi(readFile(portFile).c_str());
+  ASSERT_GT(borrowed, 0);
+
+  const std::vector<std::pair<std::string, std::string>> asks = {
+      {"GET", "/"}, {"POST", "/api/state"}, {"POST", "/api/delete"}};
+  for (const auto& [method, path] : asks) {
+    const auto r = requestAs(b, 47822, method, path, token, {"127.0.0.2", borrowed});
+    EXPECT_EQ(r.status, 403) << path;
+    EXPECT_EQ(r.body, "forbidden\n") << path;
+  }
+  // The owner from another loopback address is still the owner.
+  EXPECT_EQ(requestAs(a, 47822, "POST", "/api/state", token, {"127.0.0.2", 0}).status, 200);
+  EXPECT_EQ(readFile(settingsA), before);
+}
+
+// A copy run as root: the other account connects and closes first, so that its end of the
+// connection waits in TIME_WAIT, where the kernel names no account but root; then it connects
+// again with that port from 127.0.0.2. Only an established connection names its account.
+TEST_F(TwoAccounts, AnotherAccountsTimeWaitEntryDoesNotPassForRoot) {
+  const fs::path rootHome = root.path() / "root";
+  fs::create_directories(rootHome);
+  programs.push_back(std::make_unique<Process>(
+      std::vector<std::string>{KORVALEN_BINARY, "--background"},
+      std::map<std::string, std::string>{{"HOME", rootHome.string()},
+                                         {"XDG_CONFIG_HOME", ""},
+                                         {"XDG_CACHE_HOME", ""},
+                                         {"PATH", "/usr/bin:/bin"},
+                                         {"DISPLAY", ""},
+                                         {"KORVALEN_BROWSER", ""}}));
+  ASSERT_TRUE(testing::waitUntil([] { return testing::http("GET", "/").status == 200; }));
+  const std::string token = tokenOf(testing::http("GET", "/").body);
+  ASSERT_FALSE(token.empty());
+
+  // Connect and end the sending side at once, read to the end and close, until the kernel lists
+  // this end in TIME_WAIT (state 06); the server, which answers another account at once, may
+  // close first now and then.
+  const fs::path closer = b.home / "closer.py";
+  writeFile(closer,
+            "import socket\n"
+            "for _ in range(200):\n"
+            "    s = socket.create_connection(('127.0.0.1', 47822))\n"
+            "    port = s.getsockname()[1]\n"
+            "    s.shutdown(socket.SHUT_WR)\n"
+            "    while s.recv(4096): pass\n"
+            "    s.close()\n"
+            "    entry = ['0100007F:%04X' % port, '0100007F:BACE', '06']\n"
+            "    if any(l.split()[1:4] == entry for l in open('/proc/net/tcp')):\n"
+            "        print(port)\n"
+            "        raise SystemExit\n");
+  std::string command;
+  for (const auto& part : b.as()) command += part + " ";
+  command += "/usr/bin/python3 " + closer.string();
+  FILE* out = popen(command.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  char line[64] = {};
+  const bool got = fgets(line, sizeof line, out) != nullptr;
+  pclose(out);
+  ASSERT_TRUE(got) << "no TIME_WAIT entry of the other account's came about";
+  const int port = std::atoi(line);
+  ASSERT_GT(port, 0);
+
+  for (const auto& [method, path] :
+       std::vector<std::pair<std::string, std::string>>{{"GET", "/"}, {"POST", "/api/state"}}) {
+    const auto r = requestAs(b, 47822, method, path, token, {"127.0.0.2", port});
+    EXPECT_EQ(r.status, 403) << path;
+    EXPECT_EQ(r.body, "forbidden\n") << path;
+  }
+  // Root itself, from 127.0.0.2 as well, is served.
+  EXPECT_EQ(testing::http("GET", "/").status, 200);
+}
+
+// Another account's crowd of 2,000 connections, of each kind, never pushes the owner's page loads
+// out: each is refused as soon as it is accepted, and the owner's 20 page loads in a row all come
+// within 3 s.
+TEST_F(TwoAccounts, AnotherAccountsCrowdNeverPushesTheOwnersPagesOut) {
+  testing::raiseFileLimit(16384);
+  run(a, {KORVALEN_BINARY, "--background"});
+  ASSERT_TRUE(testing::waitUntil([&] { return requestAs(a, 47822, "GET", "/").status == 200; }));
+  const pid_t program = programs.back()->pid();
+  const std::vector<std::pair<std::string, testing::CrowdMix>> mixes = {
+      {"idle", {.idle = 2000}}, {"one byte", {.oneByte = 2000}}, {"trickling", {.trickling = 2000}}};
+  for (const auto& [name, mix] : mixes) {
+    testing::Crowd crowd(mix, testing::Identity{b.uid, b.gid});
+    ASSERT_TRUE(testing::waitUntil([&] { return crowd.opened() >= 2000; })) << name;
+    const auto pages = testing::timedPagesAs({a.uid, a.gid}, 20, 3000ms);
+    int ok = 0;
+    std::chrono::steady_clock::duration slowest{};
+    for (const auto& t : pages) {
+      if (t) slowest = std::max(slowest, *t);
+      ok += t.has_value();
+    }
+    EXPECT_EQ(ok, 20) << name << ": page loads within 3 s";
+    // Open files of the program: its connections stay within their bound of 128, whatever the
+    // crowd (the rest are its own files and pipes).
+    const auto files = std::distance(fs::directory_iterator("/proc/" + std::to_string(program) + "/fd"),
+                                     fs::directory_iterator{});
+    EXPECT_LE(files, 128 + 32) << name;
+    EXPECT_GE(crowd.reopened(), 1000) << name << ": the crowd was not turned away";
+    std::cout << name << ": " << ok << " of 20 page loads, slowest "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()
+              << " ms; crowd connections made " << crowd.opened() << ", program files " << files
+              << "\n";
+  }
 }
 
 }  // namespace

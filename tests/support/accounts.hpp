@@ -15,6 +15,7 @@
 
 #include "support/fake_platform.hpp"
 #include "support/process.hpp"
+#include "support/wait_until.hpp"
 
 namespace korvalen::testing {
 
@@ -36,13 +37,21 @@ struct Reply {
   std::string body;
 };
 
+// Where a client connects from: an address of the loopback net and a port (0: any).
+struct Source {
+  std::string address = "127.0.0.1";
+  int port = 0;
+};
+
 // One request from a process of the given account (python's own HTTP client).
 inline Reply requestAs(const Account& a, int port, const std::string& method,
-                       const std::string& target, const std::string& token = "") {
+                       const std::string& target, const std::string& token = "",
+                       const Source& from = {}) {
   const std::filesystem::path script = a.home / "client.py";
   writeFile(script,
             "import http.client, sys\n"
-            "c = http.client.HTTPConnection('127.0.0.1', int(sys.argv[1]), timeout=10)\n"
+            "c = http.client.HTTPConnection('127.0.0.1', int(sys.argv[1]), timeout=10,\n"
+            "                               source_address=(sys.argv[5], int(sys.argv[6])))\n"
             "h = {'Host': '127.0.0.1:' + sys.argv[1]}\n"
             "if sys.argv[4]: h['X-Token'] = sys.argv[4]\n"
             "c.request(sys.argv[2], sys.argv[3], body=b'{}' if sys.argv[2] == 'POST' else None, "
@@ -53,7 +62,8 @@ inline Reply requestAs(const Account& a, int port, const std::string& method,
   std::string command;
   for (const auto& part : a.as()) command += part + " ";
   command += "/usr/bin/python3 " + script.string() + " " + std::to_string(port) + " " + method +
-             " '" + target + "' '" + token + "' 2>/dev/null";
+             " '" + target + "' '" + token + "' " + from.address + " " + std::to_string(from.port) +
+             " 2>/dev/null";
   Reply r;
   FILE* out = popen(command.c_str(), "r");
   if (!out) return r;
@@ -107,6 +117,20 @@ struct TwoAccounts : ::testing::Test {
     programs.clear();
     for (auto* acct : {&a, &b})
       if (!acct->name.empty()) std::system(("userdel " + acct->name + " >/dev/null 2>&1").c_str());
+  }
+
+  // The account's settings with one stored date, and its copy of the program serving them on
+  // 47822; the settings file's path.
+  std::filesystem::path startWithADate(const Account& acct) {
+    const auto settings = acct.home / ".config" / "Korvalen" / "settings.json";
+    std::filesystem::create_directories(settings.parent_path());
+    writeFile(settings,
+              R"({"accepted":true,"people":[{"id":"0123456789abcdef","name":"דנה",)"
+              R"("kind":"yahrzeit","day":3,"month":5,"year":5770}],"days":[7,1,0],"hour":9})");
+    std::system(("chown -R " + acct.name + " " + (acct.home / ".config").string()).c_str());
+    run(acct, {KORVALEN_BINARY, "--background"});
+    EXPECT_TRUE(waitUntil([&] { return requestAs(acct, 47822, "GET", "/").status == 200; }));
+    return settings;
   }
 
   // Starts a program as the account, in its own home, without a browser unless env names one.

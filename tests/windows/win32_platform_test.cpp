@@ -362,18 +362,28 @@ TEST(Win32Platform, OwnConnectionsAndListenersAreRecognisedAsOwn) {
   sockaddr_in local{};
   len = sizeof local;
   ::getsockname(client, reinterpret_cast<sockaddr*>(&local), &len);
-  // As the server asks: once the client has sent something (Wine names a socket's process only
-  // after the process has used it).
-  ASSERT_EQ(::send(client, "x", 1, 0), 1);
+  const shell::Endpoint from{ntohl(local.sin_addr.s_addr), ntohs(local.sin_port)};
+  const shell::Endpoint to{INADDR_LOOPBACK, serverPort};
   const SOCKET served = ::accept(listener, nullptr, nullptr);
+  ASSERT_NE(served, INVALID_SOCKET);
+  // As the server asks at accept: before the client has used its socket, Wine may not name its
+  // process yet, but the connection is never taken for another account's.
+  EXPECT_NE(shell::connectionOwner(from, to), shell::Owner::other);
+  // And once the client has sent something, it is known.
+  ASSERT_EQ(::send(client, "x", 1, 0), 1);
   char byte = 0;
   ASSERT_EQ(::recv(served, &byte, 1, 0), 1);
-  EXPECT_EQ(shell::connectionOwner(ntohs(local.sin_port), serverPort), shell::Owner::own);
+  EXPECT_EQ(shell::connectionOwner(from, to), shell::Owner::own);
   // A listener of this account is never taken for another account's (unknown leads to the
   // hand-over, as with one account).
   EXPECT_NE(shell::listenerOwner(serverPort), shell::Owner::other);
-  // Nothing that matches: not known, which the server counts as foreign.
-  EXPECT_EQ(shell::connectionOwner(ntohs(local.sin_port), serverPort + 1), shell::Owner::unknown);
+  // The same ports with another address at either end, or another port: no such connection,
+  // which is another account's.
+  constexpr std::uint32_t loopback2 = 0x7f000002;
+  EXPECT_EQ(shell::connectionOwner({loopback2, from.port}, to), shell::Owner::other);
+  EXPECT_EQ(shell::connectionOwner(from, {loopback2, to.port}), shell::Owner::other);
+  EXPECT_EQ(shell::connectionOwner(from, {to.address, static_cast<std::uint16_t>(to.port + 1)}),
+            shell::Owner::other);
   ::closesocket(served);
   ::closesocket(client);
   ::closesocket(listener);
