@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "events/event.hpp"
-#include "shell/platform.hpp"
+#include "core/event.hpp"
+#include "platform/platform.hpp"
 
 namespace korvalen {
 

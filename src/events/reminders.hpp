@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/clock.hpp"
-#include "core/engine.hpp"
+#include "store/engine.hpp"
 #include "core/records.hpp"
-#include "events/event.hpp"
+#include "core/event.hpp"
 
 namespace korvalen {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/engine.hpp"
+#include "store/engine.hpp"
 #include "core/error.hpp"
 #include "print/print_list.hpp"
-#include "shell/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace korvalen {
 

@@ -11,7 +11,7 @@
 #include "core/compare.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "shell/platform.hpp"
+#include "platform/platform.hpp"
 #include "web/http.hpp"
 #include "web/version.hpp"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/engine.hpp"
-#include "shell/platform.hpp"
+#include "store/engine.hpp"
+#include "platform/platform.hpp"
 
 namespace korvalen::web {
 

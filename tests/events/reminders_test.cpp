@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "calendar/arithmetic.hpp"
-#include "core/settings_file.hpp"
+#include "store/settings_file.hpp"
 #include "support/web_fixture.hpp"
 
 namespace korvalen {
