@@ -14,21 +14,20 @@ Engine::Snapshot Engine::settings() const {
 }
 
 Status Engine::update(const std::function<Status(Settings&)>& change) {
-  std::lock_guard lock(mu_);
-  // The private copy: new storage for the people and the marks; an empty list becomes absent.
-  Settings c;
-  c.Accepted = s_->Accepted;
-  c.Days = s_->Days;
-  c.Hour = s_->Hour;
-  if (s_->People && !s_->People->empty()) c.People = *s_->People;
-  c.Notified = s_->Notified;
+  std::lock_guard transaction(transaction_);
+  // The private copy is the whole record (new storage for the people and the marks), so a field
+  // the change does not touch is saved as it was; an empty list becomes absent.
+  Settings c = *settings();
+  if (c.People && c.People->empty()) c.People.reset();
   try {
     if (auto st = change(c); !st) return st;
   } catch (...) {
     return std::unexpected(invalidData());  // a failing callback leaves no trace
   }
   if (auto st = save_(c); !st) return st;
-  s_ = std::make_shared<const Settings>(std::move(c));
+  auto committed = std::make_shared<const Settings>(std::move(c));
+  std::lock_guard lock(mu_);
+  s_ = std::move(committed);
   return {};
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// The engine: sole owner of the committed settings in memory, behind one lock.
-// Readers take a snapshot (an immutable record that stays valid without the lock); writers run an
-// update transaction: a private copy, the caller's change, a save of the whole file, and only
-// then the commit. The lock is not re-entrant: a callback never calls back into the engine.
+// The engine: sole owner of the committed settings in memory.
+// Readers take a snapshot (an immutable record that stays valid without any lock); writers run an
+// update transaction, one at a time: a private copy, the caller's change, a save of the whole
+// file, and only then the commit. The transaction's lock is held through the save, but readers
+// never take it: they take the committed record under a short lock of its own, so a read never
+// waits for the disk. The locks are not re-entrant: a callback never calls back into update.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,8 +35,8 @@ class Engine {
   // The committed record; it never changes, later updates commit a new one.
   Snapshot settings() const;
 
-  // Runs change on a private copy under the lock, saves it, and commits it only when the save
-  // succeeded. The callback's error or the save's error comes back unchanged.
+  // Runs change on a private copy of the whole record, saves it, and commits it only when the
+  // save succeeded. The callback's error or the save's error comes back unchanged.
   Status update(const std::function<Status(Settings&)>& change);
 
   // The events of the latest notice (absent before the first one).
@@ -49,7 +51,8 @@ class Engine {
   std::string notice() const;
 
  private:
-  mutable std::mutex mu_;
+  std::mutex transaction_;  // held through a whole update, save included
+  mutable std::mutex mu_;   // guards the fields below, held only to read or swap them
   Snapshot s_;
   std::optional<std::vector<Event>> pending_;
   std::string notice_;

@@ -118,6 +118,53 @@ TEST_F(EngineFixture, ConcurrentUpdatesLoseNothing) {
   EXPECT_EQ(loadSettings(platform), *engine.settings());
 }
 
+// The working copy is the whole record: every field, also one added later, survives a
+// transaction that changes another. (Each field here holds a value other than its default.)
+TEST_F(EngineFixture, UpdateKeepsEveryFieldItDoesNotChange) {
+  Settings full = defaultSettings();
+  full.Accepted = true;
+  full.People = std::vector<Person>{person("00000001"), person("00000002")};
+  full.Days = std::vector<std::int64_t>{1, 7};
+  full.Hour = 9;
+  full.Notified = {{"00000001|1", 1700000000}};
+  Engine e{full, [this] { return platform.now(); }, [](const std::vector<Event>&, bool) {},
+           [](const Settings&) { return Status{}; }};
+  ASSERT_TRUE(e.update([](Settings& s) {
+    s.Hour = 20;
+    return Status{};
+  }));
+  Settings expected = full;
+  expected.Hour = 20;
+  EXPECT_EQ(*e.settings(), expected);
+}
+
+// Readers take the committed record while a save is in progress, without waiting for it.
+TEST_F(EngineFixture, ReadersDoNotWaitForASaveInProgress) {
+  std::atomic<bool> saving = false;
+  std::atomic<bool> release = false;
+  Engine e{defaultSettings(), [this] { return platform.now(); },
+           [](const std::vector<Event>&, bool) {}, [&](const Settings&) {
+             saving = true;
+             while (!release) std::this_thread::yield();
+             return Status{};
+           }};
+  const Engine::Snapshot before = e.settings();
+  std::thread writer([&] {
+    (void)e.update([](Settings& s) {
+      s.Hour = 5;
+      return Status{};
+    });
+  });
+  while (!saving) std::this_thread::yield();
+  // The save is held: these return at once, with the record from before the transaction.
+  EXPECT_EQ(e.settings(), before);
+  (void)e.pending();
+  (void)e.notice();
+  release = true;
+  writer.join();
+  EXPECT_EQ(e.settings()->Hour, 5);
+}
+
 TEST_F(EngineFixture, TodayIsTheLocalDateOfTheClock) {
   platform.setLocal(1970, 1, 1, 23, 30, 3 * 3600);  // late evening east of UTC
   EXPECT_EQ(engine.today(), 719163);
