@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/assets.hpp"
+#include "core/compare.hpp"
 
 namespace korvalen::shell {
 namespace {
@@ -14,13 +15,6 @@ constexpr const char* installedName = "Korvalen.exe";
 #else
 constexpr const char* installedName = "korvalen";
 #endif
-
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 }  // namespace
 
@@ -66,7 +60,7 @@ Result<fs::path> install(const Platform& p) {
   auto running = p.executablePath();
   if (!running) return running;
   const fs::path target = installedPath(p);
-  if (equalIgnoringCase(running->string(), target.string())) return *running;
+  if (equalIgnoringAsciiCase(running->string(), target.string())) return *running;
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
   if (ec) return *running;

@@ -109,6 +109,10 @@ class Platform {
   [[noreturn]] virtual void exitNow() const = 0;
 };
 
+// The tray icon's two menu items, the same on every system.
+inline constexpr const char* trayOpenLabel = "פתיחת Korvalen";
+inline constexpr const char* trayQuitLabel = "סגירת התוכנה";
+
 // The platform of the running system.
 Platform& system();
 

@@ -11,6 +11,7 @@
 
 #include "core/detach.hpp"
 #include "platform/linux/tray.hpp"
+#include "platform/platform.hpp"
 
 namespace korvalen::shell {
 namespace {
@@ -113,9 +114,9 @@ void startLinuxTray(const std::filesystem::path& icon, std::function<void()> ope
     if (!loadGui(g)) return;
     if (!g.gtk_init_check(nullptr, nullptr)) return;  // no display
     void* menu = g.gtk_menu_new();
-    void* openItem = g.gtk_menu_item_new_with_label("פתיחת Korvalen");
+    void* openItem = g.gtk_menu_item_new_with_label(trayOpenLabel);
     void* separator = g.gtk_separator_menu_item_new();
-    void* quitItem = g.gtk_menu_item_new_with_label("סגירת התוכנה");
+    void* quitItem = g.gtk_menu_item_new_with_label(trayQuitLabel);
     g.g_signal_connect_data(openItem, "activate", onOpen, nullptr, nullptr, 0);
     g.g_signal_connect_data(quitItem, "activate", onQuit, nullptr, nullptr, 0);
     g.gtk_menu_shell_append(menu, openItem);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/platform.hpp"
 #include "platform/win32/text.hpp"
 #include "platform/win32/tray.hpp"
 
@@ -45,9 +46,9 @@ void appendItem(HMENU menu, UINT id, const char* text) {
 void showTrayMenu(HWND window) {
   const HMENU menu = ::CreatePopupMenu();
   if (!menu) return;
-  appendItem(menu, itemOpen, "פתיחת Korvalen");
+  appendItem(menu, itemOpen, trayOpenLabel);
   ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  appendItem(menu, itemQuit, "סגירת התוכנה");
+  appendItem(menu, itemQuit, trayQuitLabel);
   POINT point{};
   ::GetCursorPos(&point);
   // Without it the menu would not close when the user clicks elsewhere.
