@@ -36,10 +36,10 @@ int start(const std::vector<std::string>& args, Startup& deps) {
     shell::openApp(platform, mainURL(port), 1180, 860, true);
   };
 
-  // 1. Only the exact first argument counts.
+  // Only the exact first argument counts.
   const bool background = !args.empty() && args[0] == "--background";
 
-  // 2-5. The port is the lock: take it, or hand over to this account's copy that holds it. A
+  // The port is the lock: take it, or hand over to this account's copy that holds it. A
   // port held by another account's copy is left to it: each account has its own copy, on the
   // next port of the range.
   std::unique_ptr<web::Server> server;
@@ -70,7 +70,7 @@ int start(const std::vector<std::string>& args, Startup& deps) {
   if (!server) return 0;  // every port of the range is held by other accounts' copies
   const auto openMain = [openMainOf, port] { openMainOf(port); };
 
-  // 6-7. Settings and the engine. The reminder task shares them and never ends, so in the program
+  // Settings and the engine. The reminder task shares them and never ends, so in the program
   // they live as long as the process; when a test's stand-in task ends, start frees them on return.
   // A file that cannot be used is kept before anything is saved over it; a stored date outside
   // the calendar's range stays stored but is never computed.
@@ -83,15 +83,15 @@ int start(const std::vector<std::string>& args, Startup& deps) {
       saveAfterKeeping(platform, std::move(loaded.unkept)));
   engine->setNotice(std::move(loaded.notice));
 
-  // 8. The reminder task.
+  // The reminder task.
   if (deps.startReminders) {
     deps.startReminders(*engine);
   } else {
     // Without a thread for it there are no reminders, but the dates stay reachable.
-    detach([engine] { run(*engine); });
+    detach([engine] { runReminderLoop(*engine); });
   }
 
-  // 9. The main window, a moment after the engine is there.
+  // The main window, a moment after the engine is there.
   if (!background) {
     detach([openMain, sleep] {
       sleep(200ms);
@@ -99,16 +99,16 @@ int start(const std::vector<std::string>& args, Startup& deps) {
     });
   }
 
-  // 10. The tray icon.
+  // The tray icon.
   platform.startTray(openMain, [&platform] { exitProgram(platform); });
 
-  // 11. A fresh token and the handler.
+  // A fresh token and the handler.
   auto token = web::newToken(platform);
   if (!token) return 0;
   auto handler = web::handler(
       {*engine, platform, *notices, [&platform] { exitProgram(platform); }, host}, *token);
 
-  // 12. Serve until the process ends.
+  // Serve until the process ends.
   if (deps.serve) {
     deps.serve(*server, *handler);
   } else {

@@ -366,7 +366,7 @@ TEST_F(Reminders, RunWaitsTwentyThenSixtyAfterEachCheckAndSurvivesFailures) {
     if (waits.size() == 4) throw StopLoop{};
     platform.setLocal(2025, 3, day++, 0, 30);  // each check sees the next day's date
   };
-  EXPECT_THROW(run(e, sleep), StopLoop);
+  EXPECT_THROW(runReminderLoop(e, sleep), StopLoop);
   EXPECT_EQ(waits, (std::vector<Wait>{{20, 0}, {60, 1}, {60, 2}, {60, 3}}));
   EXPECT_EQ(delivered, (std::vector<std::vector<std::string>>{{"A"}, {"B"}, {"C"}}));
 }
