@@ -28,13 +28,15 @@ if(KORVALEN_WINE)
 endif()
 
 # The program itself is a GUI-subsystem executable named Korvalen.exe with a UTF-16 entry
-# (wWinMain, in src/app/main_win32.cpp), its version resource, its icon and its manifest. The targets
-# exist only at the end of the top folder, so the settings are applied then.
+# (wWinMain, in src/app/main_win32.cpp), its version resource (the project's version filled in),
+# its icon and its manifest. The targets exist only at the end of the top folder, so the
+# settings are applied then.
 function(korvalen_windows_program)
   if(NOT TARGET korvalen)
     return()
   endif()
-  set(rc ${CMAKE_SOURCE_DIR}/assets/korvalen.rc)
+  set(rc ${CMAKE_BINARY_DIR}/generated/korvalen.rc)
+  configure_file(${CMAKE_SOURCE_DIR}/assets/korvalen.rc.in ${rc} @ONLY)
   set(res ${CMAKE_BINARY_DIR}/generated/korvalen_rc.o)
   add_custom_command(
     OUTPUT ${res}
