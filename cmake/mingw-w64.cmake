@@ -28,13 +28,15 @@ if(KORVALEN_WINE)
 endif()
 
 # The program itself is a GUI-subsystem executable named Korvalen.exe with a UTF-16 entry
-# (wWinMain, in the shell library), its version resource, its icon and its manifest. The targets
-# exist only at the end of the top folder, so the settings are applied then.
+# (wWinMain, in src/app/main_win32.cpp), its version resource (the project's version filled in),
+# its icon and its manifest. The targets exist only at the end of the top folder, so the
+# settings are applied then.
 function(korvalen_windows_program)
   if(NOT TARGET korvalen)
     return()
   endif()
-  set(rc ${CMAKE_SOURCE_DIR}/assets/korvalen.rc)
+  set(rc ${CMAKE_BINARY_DIR}/generated/korvalen.rc)
+  configure_file(${CMAKE_SOURCE_DIR}/assets/korvalen.rc.in ${rc} @ONLY)
   set(res ${CMAKE_BINARY_DIR}/generated/korvalen_rc.o)
   add_custom_command(
     OUTPUT ${res}
@@ -46,8 +48,7 @@ function(korvalen_windows_program)
   set_source_files_properties(${res} PROPERTIES EXTERNAL_OBJECT ON GENERATED ON)
   target_sources(korvalen PRIVATE ${res})
   set_target_properties(korvalen PROPERTIES OUTPUT_NAME Korvalen WIN32_EXECUTABLE ON)
-  # wWinMain lives in a static library; the linker must look for it from the start.
-  target_link_options(korvalen PRIVATE -municode -Wl,--undefined=wWinMain)
+  target_link_options(korvalen PRIVATE -municode)
 endfunction()
 get_property(korvalen_windows_hooked GLOBAL PROPERTY KORVALEN_WINDOWS_HOOKED)
 if(NOT korvalen_windows_hooked)

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/engine.hpp"
-#include "core/settings_file.hpp"
+#include "store/engine.hpp"
+#include "store/settings_file.hpp"
 #include "events/reminders.hpp"
 #include "support/fake_platform.hpp"
 #include "web/state.hpp"

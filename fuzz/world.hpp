@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/engine.hpp"
-#include "core/settings_file.hpp"
+#include "store/engine.hpp"
+#include "store/settings_file.hpp"
 #include "events/notices.hpp"
 #include "support/fake_platform.hpp"
 #include "web/handler.hpp"

@@ -8,7 +8,7 @@ asan_flags="-U__cpp_concepts -D__cpp_concepts=202002L -g -O1 -fno-omit-frame-poi
 asan_flags+=" -fsanitize=address,undefined -fno-sanitize-recover=undefined"
 asan_flags+=" -fsanitize=fuzzer-no-link"
 cmake -G Ninja -S . -B "$asan_build" -DCMAKE_BUILD_TYPE=Sanitize \
-  -DCMAKE_CXX_COMPILER=clang++-16 -DKORVALEN_BENCH=OFF -DKORVALEN_FUZZ=ON \
+  -DCMAKE_CXX_COMPILER=clang++-16 -DKORVALEN_TESTS=ON -DKORVALEN_BENCH=OFF -DKORVALEN_FUZZ=ON \
   -DCMAKE_CXX_FLAGS="$asan_flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"

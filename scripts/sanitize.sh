@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 source scripts/asan-config.sh
 
 targets=()
-for s in core calendar events web print shell; do targets+=("korvalen_${s}_tests"); done
-targets+=(korvalen_core_port_tests korvalen_print_port_tests)
+for s in core calendar store events web print app platform_linux; do targets+=("korvalen_${s}_tests"); done
+targets+=(korvalen_app_port_tests korvalen_print_port_tests)
 isolate=()
 if unshare -n true 2>/dev/null; then isolate=(unshare -n sh -c 'ip link set lo up && exec "$@"' sh); fi
 if ! log=$(ninja -C "$asan_build" -j2 "${targets[@]}" 2>&1); then
@@ -22,7 +22,7 @@ for t in "${targets[@]}"; do
   # The real program under libfaketime (a preloaded library that AddressSanitizer's own start-up
   # does not admit) runs in the plain build only.
   filter=()
-  [ "$t" = korvalen_core_port_tests ] && filter=(--gtest_filter=-RealProgram.*)
+  [ "$t" = korvalen_app_port_tests ] && filter=(--gtest_filter=-RealProgram.*)
   if ! out=$(cd "$asan_build/tests" && timeout --kill-after=5 600 "${isolate[@]}" "./$t" "${filter[@]}" 2>&1); then
     printf '%s\n' "$out" | grep -vE '^\[ +(RUN|OK) ' | tail -n 60
     echo "$t: failed under the sanitizers"

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Installs what Korvalen needs to build, run and test, on Debian 12. Idempotent: nothing is
-# downloaded when every package is already there.
+# Installs what Korvalen needs, on Debian 12, in two groups:
+#   bash scripts/setup.sh run    what building and running the program need
+#   bash scripts/setup.sh test   that, and what the tests, benchmarks and the Windows build need
+# Idempotent: nothing is downloaded when every package is already there.
 set -euo pipefail
 
-packages=(
+run_packages=(
   g++ cmake ninja-build pkg-config            # the build
   nlohmann-json3-dev libboost-dev zlib1g-dev
-  iproute2 util-linux                         # tests: private network namespaces, limits
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  chromium                                    # app windows, PDF export, browser tests
+  chromium                                    # app windows, PDF export
   culmus fonts-liberation2                    # Hebrew faces for the pages and the PDF
   xdg-utils                                   # opening files and folders
   libayatana-appindicator3-1                  # the tray icon (loaded at run time)
+)
+test_packages=(
+  iproute2 util-linux                         # tests: private network namespaces, limits
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
   faketime poppler-utils unzip python3        # tests: fixed clock, PDF text, ZIP check
   nginx-light wrk                             # scripts/load.sh: the peer and the load
   librsvg2-bin webp                           # scripts/make-images.sh
@@ -19,7 +23,17 @@ packages=(
   wine wine64 xvfb xauth xdotool fonts-dejavu-core         # its tests under Wine
   clang-16 libclang-rt-16-dev llvm                          # sanitizer build, libFuzzer targets
 )
-command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+
+group=${1:-test}
+case $group in
+  run) packages=("${run_packages[@]}") ;;
+  test)
+    packages=("${run_packages[@]}" "${test_packages[@]}")
+    # The calendar cross-check and the browser tests run on node.
+    command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
+    ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,8 +3,8 @@
 # (CTest) and the browser tests against the real program.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh || exit 1
-bash scripts/build.sh || exit 1
+bash scripts/setup.sh test || exit 1
+bash scripts/build.sh -DKORVALEN_TESTS=ON -DKORVALEN_BENCH=ON || exit 1
 
 # Each step's output goes to the terminal and to a log; a failed step's log is summed up at the
 # very end, where a reader of only the last lines of a long run still sees what failed.

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 build=build-tsan
 flags="-fsanitize=thread -g -O1"
-cmake -G Ninja -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVALEN_BENCH=OFF \
+cmake -G Ninja -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVALEN_TESTS=ON -DKORVALEN_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
 # The stress test lives in the web tests' executable; only that one is built.
 ninja -C "$build" -j2 korvalen_web_tests

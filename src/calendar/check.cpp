@@ -6,6 +6,7 @@
 #include "calendar/arithmetic.hpp"
 #include "calendar/kinds.hpp"
 #include "calendar/texts.hpp"
+#include "core/utf8.hpp"
 
 namespace korvalen {
 
@@ -23,29 +24,9 @@ struct CodePoint {
 constexpr char32_t invalidCodePoint = 0xFFFD;
 
 CodePoint decode(std::string_view s, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char b = byte(i);
-  if (b < 0x80) return {b, 1};
-  std::size_t length = 0;
   char32_t value = 0;
-  char32_t least = 0;
-  if ((b & 0xE0) == 0xC0) {
-    length = 2, value = b & 0x1F, least = 0x80;
-  } else if ((b & 0xF0) == 0xE0) {
-    length = 3, value = b & 0x0F, least = 0x800;
-  } else if ((b & 0xF8) == 0xF0) {
-    length = 4, value = b & 0x07, least = 0x10000;
-  } else {
-    return {invalidCodePoint, 1};
-  }
-  if (i + length > s.size()) return {invalidCodePoint, 1};
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return {invalidCodePoint, 1};
-    value = (value << 6) | (byte(i + k) & 0x3F);
-  }
-  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return {invalidCodePoint, 1};
-  }
+  const std::size_t length = decodeUtf8(s, i, value);
+  if (length == 0) return {invalidCodePoint, 1};
   return {value, length};
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/compare.hpp"
 #include "core/json_writer.hpp"
 
 namespace korvalen {
@@ -66,15 +67,6 @@ void write(std::string& out, const Json& j, int indent, int depth) {
       out += j.dump();
       return;
   }
-}
-
-bool equalFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) {
-             return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-           };
-           return lower(x) == lower(y);
-         });
 }
 
 }  // namespace
@@ -241,7 +233,7 @@ const Json* ObjectReader::find(std::string_view key) {
   const Json* folded = nullptr;
   for (const auto& [k, v] : object_->items()) {
     if (k == key) return v.is_null() ? nullptr : &v;
-    if (folded == nullptr && equalFold(k, key)) folded = &v;
+    if (folded == nullptr && equalIgnoringAsciiCase(k, key)) folded = &v;
   }
   if (folded != nullptr && folded->is_null()) return nullptr;
   return folded;

@@ -1,7 +1,7 @@
 #pragma once
 // The JSON form of an Event, as the pages read it: every field, in field order.
 #include "core/json.hpp"
-#include "events/event.hpp"
+#include "core/event.hpp"
 
 namespace korvalen {
 

@@ -13,7 +13,7 @@
 
 #include "calendar/hdate.hpp"
 #include "core/records.hpp"
-#include "events/event.hpp"
+#include "core/event.hpp"
 
 namespace korvalen {
 

@@ -4,7 +4,7 @@
 
 #include "calendar/arithmetic.hpp"
 #include "events/events.hpp"
-#include "shell/apps.hpp"
+#include "platform/apps.hpp"
 
 namespace korvalen {
 

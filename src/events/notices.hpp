@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "events/event.hpp"
-#include "shell/platform.hpp"
+#include "core/address.hpp"
+#include "core/event.hpp"
+#include "platform/platform.hpp"
 
 namespace korvalen {
 
@@ -38,7 +39,7 @@ class Notices {
  public:
   explicit Notices(const shell::Platform& platform,
                    std::chrono::milliseconds pageWait = std::chrono::seconds(15),
-                   std::string host = "127.0.0.1:47822")
+                   std::string host = std::string(expectedHost))
       : platform_(platform), pageWait_(pageWait), host_(std::move(host)) {}
 
   // Delivers a notice; returns when the page asked for its events or the box was closed.

@@ -65,7 +65,7 @@ void check(Engine& engine) {
   engine.notify(found, false);
 }
 
-void run(Engine& engine, const std::function<void(std::chrono::seconds)>& sleep) {
+void runReminderLoop(Engine& engine, const std::function<void(std::chrono::seconds)>& sleep) {
   const auto wait = [&](std::chrono::seconds s) {
     if (sleep) {
       sleep(s);

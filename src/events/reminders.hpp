@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/clock.hpp"
-#include "core/engine.hpp"
+#include "store/engine.hpp"
 #include "core/records.hpp"
-#include "events/event.hpp"
+#include "core/event.hpp"
 
 namespace korvalen {
 
@@ -38,7 +38,7 @@ void check(Engine& engine);
 
 // The reminder loop: the first check after 20 s, then one 60 s after each check ended.
 // sleep is injectable for tests; it never returns.
-[[noreturn]] void run(Engine& engine,
+[[noreturn]] void runReminderLoop(Engine& engine,
                       const std::function<void(std::chrono::seconds)>& sleep = nullptr);
 
 }  // namespace korvalen

@@ -6,10 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/engine.hpp"
+#include "store/engine.hpp"
+#include "core/address.hpp"
 #include "core/error.hpp"
 #include "print/print_list.hpp"
-#include "shell/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace korvalen {
 
@@ -28,7 +29,7 @@ std::string pdfFailureText();
 // as: the key, the year and the kinds, each kind percent-encoded so that no entry can add to or
 // cut the query.
 std::string printAddress(std::string_view key, const printReq& req,
-                         std::string_view host = "127.0.0.1:47822");
+                         std::string_view host = expectedHost);
 
 // Builds the list, refuses an empty one, creates the output folder and writes the file under a
 // free name. Every error carries the sentence shown to the user. The iCalendar file holds the
@@ -36,6 +37,6 @@ std::string printAddress(std::string_view key, const printReq& req,
 Result<SavedFile> saveCalendar(const Engine& engine, const shell::Platform& platform,
                                std::string_view key, const printReq& req, CalendarFormat format,
                                std::chrono::milliseconds pdfLimit = std::chrono::seconds(60),
-                               std::string_view host = "127.0.0.1:47822");
+                               std::string_view host = expectedHost);
 
 }  // namespace korvalen

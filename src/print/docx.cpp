@@ -151,7 +151,7 @@ std::string escapeXML(std::string_view text) {
   return out;
 }
 
-std::string run(std::string_view text, int size, bool bold, std::string_view colour, bool rtl) {
+std::string wordTextRun(std::string_view text, int size, bool bold, std::string_view colour, bool rtl) {
   const std::string sz = std::to_string(size);
   std::string out = R"(<w:r><w:rPr><w:rFonts w:ascii="Arial" w:hAnsi="Arial" w:cs="David"/>)";
   if (bold) out += "<w:b/><w:bCs/>";
@@ -201,7 +201,7 @@ std::string listTable(const PrintList& list) {
 
   std::string header;
   for (const Column& c : columns)
-    header += cell(c.width, paragraph(0, "right", run(c.header, 21, true, white)), dark, 1);
+    header += cell(c.width, paragraph(0, "right", wordTextRun(c.header, 21, true, white)), dark, 1);
   out += row("<w:tblHeader/>", header);
 
   std::string month;
@@ -210,13 +210,13 @@ std::string listTable(const PrintList& list) {
       month = e.Month;
       out +=
           row("<w:cantSplit/>",
-              cell(tableWidth, paragraph(0, "right", run(e.Month, 24, true, gold)), monthFill, 5));
+              cell(tableWidth, paragraph(0, "right", wordTextRun(e.Month, 24, true, gold)), monthFill, 5));
     }
-    std::string name = run(e.Name, 22, true, dark);
-    if (!e.Note.empty()) name += run("  · " + e.Note, 18, false, grey);
+    std::string name = wordTextRun(e.Name, 22, true, dark);
+    if (!e.Note.empty()) name += wordTextRun("  · " + e.Note, 18, false, grey);
     const std::array<std::string, 5> contents{
-        run(e.HebShort, 22, true, dark), run(e.Weekday, 20, false, dark),
-        run(e.Greg, 20, false, dark), std::move(name), run(e.What, 20, false, dark)};
+        wordTextRun(e.HebShort, 22, true, dark), wordTextRun(e.Weekday, 20, false, dark),
+        wordTextRun(e.Greg, 20, false, dark), std::move(name), wordTextRun(e.What, 20, false, dark)};
     std::string cells;
     for (std::size_t i = 0; i < columns.size(); ++i)
       cells += cell(columns[i].width, paragraph(0, "right", contents[i]), "", 1);
@@ -230,9 +230,9 @@ std::string documentXML(const PrintList& list) {
   std::string out(declaration);
   out += R"(<w:document xmlns:w=")" + std::string(nsW) + R"(" xmlns:r=")" + std::string(nsR) +
          R"("><w:body>)";
-  out += paragraph(60, "center", run(list.Title, 48, true, dark));
-  out += paragraph(120, "center", run(list.Sub, 24, false, gold));
-  out += paragraph(200, "center", run(noteLine, 18, false, grey));
+  out += paragraph(60, "center", wordTextRun(list.Title, 48, true, dark));
+  out += paragraph(120, "center", wordTextRun(list.Sub, 24, false, gold));
+  out += paragraph(200, "center", wordTextRun(noteLine, 18, false, grey));
   out += listTable(list);
   out +=
       R"(<w:sectPr><w:footerReference w:type="default" r:id="rIdFooter"/>)"
@@ -251,7 +251,7 @@ std::string footerXML() {
       R"(<w:p><w:pPr><w:pBdr><w:top w:val="single" w:sz="6" w:space="6" w:color="E5C66E"/></w:pBdr>)"
       R"(<w:bidi/><w:spacing w:before="120" w:after="0"/><w:jc w:val="center"/></w:pPr>)";
   out += pictureRun;
-  out += run("  ", 18, false, grey);
+  out += wordTextRun("  ", 18, false, grey);
   // In one right-to-left run the quotes and the dot took the direction of the Latin words beside
   // them and the quotes landed around the wrong word. So each Latin word stands in a
   // left-to-right run of its own, inside a left-to-right isolate (U+2066 ... U+2069), and the
@@ -259,10 +259,10 @@ std::string footerXML() {
   const auto isolated = [](std::string_view latin) {
     return "\u2066" + std::string(latin) + "\u2069";
   };
-  out += run(std::string(creditLead) + "\"", 18, false, grey);
-  out += run(isolated(makerName), 18, false, grey, false);
-  out += run("\" · ", 18, false, grey);
-  out += run(isolated(makerAddress), 18, false, grey, false);
+  out += wordTextRun(std::string(creditLead) + "\"", 18, false, grey);
+  out += wordTextRun(isolated(makerName), 18, false, grey, false);
+  out += wordTextRun("\" · ", 18, false, grey);
+  out += wordTextRun(isolated(makerAddress), 18, false, grey, false);
   out += "</w:p></w:ftr>";
   return out;
 }

@@ -18,7 +18,7 @@ std::string escapeXML(std::string_view text);
 
 // One run `w:r` with Arial/David fonts; size in half-points, colour as six capital hex digits;
 // right to left unless `rtl` is false.
-std::string run(std::string_view text, int size, bool bold, std::string_view colour,
+std::string wordTextRun(std::string_view text, int size, bool bold, std::string_view colour,
                 bool rtl = true);
 // One table cell `w:tc` of the given width (twips) holding `content`; no fill when empty.
 std::string cell(int width, std::string_view content, std::string_view fill, int span);

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/clock.hpp"
-#include "events/event.hpp"
+#include "core/event.hpp"
 
 namespace korvalen {
 

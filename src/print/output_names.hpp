@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/path_text.hpp"
-#include "shell/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace korvalen {
 

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "shell/apps.hpp"
+#include "platform/apps.hpp"
 
 namespace korvalen {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/error.hpp"
-#include "shell/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace korvalen {
 

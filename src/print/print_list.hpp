@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/engine.hpp"
+#include "store/engine.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
 #include "core/records.hpp"
-#include "events/event.hpp"
+#include "core/event.hpp"
 
 namespace korvalen {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/engine.hpp"
+#include "store/engine.hpp"
 #include "core/error.hpp"
 #include "core/records.hpp"
 #include "print/print_list.hpp"

@@ -115,7 +115,8 @@ Status importBackup(Response& res, const Request& req, const Services& s) {
       });
       !st)
     return st;
-  replyJson(res, withCounts(*state(*s.states, s.engine, s.platform), {added, existing, skipped}));
+  replyJson(res, stateBytes(*s.engine.settings(), stateInputs(s.engine, s.platform),
+                            ImportCounts{added, existing, skipped}));
   return {};
 }
 

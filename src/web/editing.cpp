@@ -9,7 +9,7 @@
 #include "core/detach.hpp"
 #include "events/reminders.hpp"
 #include "print/output_names.hpp"
-#include "shell/apps.hpp"
+#include "platform/apps.hpp"
 #include "web/open_target.hpp"
 #include "web/routes.hpp"
 #include "web/state.hpp"

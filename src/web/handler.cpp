@@ -2,7 +2,7 @@
 
 #include "core/assets.hpp"
 #include "print/credit.hpp"
-#include "shell/platform_name.hpp"
+#include "platform/platform_name.hpp"
 
 namespace korvalen::web {
 namespace {

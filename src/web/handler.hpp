@@ -8,20 +8,20 @@
 #include <string>
 #include <string_view>
 
+#include "core/address.hpp"
 #include "core/compare.hpp"
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "shell/platform.hpp"
+#include "platform/platform.hpp"
 #include "web/http.hpp"
 #include "web/version.hpp"
 
 namespace korvalen::web {
 
-inline constexpr std::string_view listenHost = "127.0.0.1";
-inline constexpr int listenPort = 47822;
-inline constexpr std::string_view expectedHost = "127.0.0.1:47822";
-// A second account's copy listens on the first free port after the first account's.
-inline constexpr int lastPort = 47830;
+using korvalen::expectedHost;
+using korvalen::lastPort;
+using korvalen::listenHost;
+using korvalen::listenPort;
 
 // The Host that requests must name on a port: "127.0.0.1:PORT".
 std::string hostFor(int port);

@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/compare.hpp"
+
 namespace korvalen::web {
 namespace {
-
-bool sameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -59,7 +54,7 @@ void splitTarget(std::string_view target, Request& req) {
 
 std::string Request::header(std::string_view name) const {
   for (const auto& [k, v] : headers)
-    if (sameName(k, name)) return v;
+    if (equalIgnoringAsciiCase(k, name)) return v;
   return {};
 }
 
@@ -75,7 +70,7 @@ std::string Request::queryValue(std::string_view name) const {
 
 void Response::setHeader(std::string name, std::string value) {
   for (auto& [k, v] : headers) {
-    if (sameName(k, name)) {
+    if (equalIgnoringAsciiCase(k, name)) {
       v = std::move(value);
       return;
     }
@@ -85,7 +80,7 @@ void Response::setHeader(std::string name, std::string value) {
 
 std::string Response::header(std::string_view name) const {
   for (const auto& [k, v] : headers)
-    if (sameName(k, name)) return v;
+    if (equalIgnoringAsciiCase(k, name)) return v;
   return {};
 }
 

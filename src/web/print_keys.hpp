@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/error.hpp"
-#include "shell/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace korvalen::web {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "core/engine.hpp"
+#include "store/engine.hpp"
 #include "events/notices.hpp"
-#include "shell/platform.hpp"
+#include "platform/platform.hpp"
 #include "web/handler.hpp"
 #include "web/state_cache.hpp"
 

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "shell/listener.hpp"
-#include "shell/owner.hpp"
+#include "platform/listener.hpp"
+#include "platform/owner.hpp"
 
 namespace korvalen::web {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "shell/owner.hpp"
+#include "platform/owner.hpp"
 #include "web/handler.hpp"
 
 namespace korvalen::web {

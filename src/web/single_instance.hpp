@@ -7,13 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "core/address.hpp"
 #include "web/version.hpp"
 
 namespace korvalen::web {
 
 struct Peer {
-  std::string host = "127.0.0.1";
-  int port = 47822;
+  std::string host{listenHost};
+  int port = listenPort;
   std::chrono::milliseconds timeout{3000};  // per request: connection, headers and body
   std::size_t readLimit = 4 * 1024 * 1024;
   std::string ownVersion{version};

@@ -99,7 +99,8 @@ StateInputs stateInputs(const Engine& engine, const shell::Platform& platform) {
   return in;
 }
 
-std::string stateBytes(const Settings& s, const StateInputs& in) {
+std::string stateBytes(const Settings& s, const StateInputs& in,
+                       const std::optional<ImportCounts>& counts) {
   const auto people = peopleOf(s);
   const std::int64_t today = in.today;
   const HDate h = toHebrew(today);
@@ -119,11 +120,13 @@ std::string stateBytes(const Settings& s, const StateInputs& in) {
   JsonWriter w(out, estimate(people, soon, in));
   w.beginObject();  // keys in lexical order
   w.key("accepted").boolean(s.Accepted);
+  if (counts) w.key("added").integer(counts->added);
   w.key("autostart").boolean(in.autostart);
   w.key("days").beginArray();
   if (s.Days)
     for (auto d : *s.Days) w.integer(d);
   w.endArray();
+  if (counts) w.key("existing").integer(counts->existing);
   w.key("folder").string(in.folder);
   w.key("hour").integer(s.Hour);
   if (in.notice) w.key("notice").string(*in.notice);
@@ -152,6 +155,7 @@ std::string stateBytes(const Settings& s, const StateInputs& in) {
   }
   w.endArray();
 
+  if (counts) w.key("skipped").integer(counts->skipped);
   w.key("today").beginObject();
   w.key("greg").string(gregorian(today));
   w.key("heb").string(h.String());
@@ -171,25 +175,6 @@ std::string stateBytes(const Settings& s, const StateInputs& in) {
   w.endObject();
   w.raw("\n");
   w.finish();
-  return out;
-}
-
-std::string withCounts(std::string_view state, const ImportCounts& n) {
-  // "accepted" comes first and holds a boolean, so the first comma ends it. "folder" and "today"
-  // are keys of the top object alone, and a quote inside a string is always escaped, so their
-  // first appearance with the comma before is theirs.
-  const std::size_t afterAccepted = state.find(',') + 1;
-  const std::size_t folder = state.find(",\"folder\":") + 1;
-  const std::size_t today = state.find(",\"today\":") + 1;
-  std::string out;
-  out.reserve(state.size() + 96);
-  out.append(state.substr(0, afterAccepted));
-  out += "\"added\":" + std::to_string(n.added) + ',';
-  out.append(state.substr(afterAccepted, folder - afterAccepted));
-  out += "\"existing\":" + std::to_string(n.existing) + ',';
-  out.append(state.substr(folder, today - folder));
-  out += "\"skipped\":" + std::to_string(n.skipped) + ',';
-  out.append(state.substr(today));
   return out;
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/engine.hpp"
-#include "shell/platform.hpp"
+#include "store/engine.hpp"
+#include "platform/platform.hpp"
 
 namespace korvalen::web {
 
@@ -24,17 +24,16 @@ struct StateInputs {
 // The inputs at this moment: today from the engine's clock, the entry and the folder asked afresh.
 StateInputs stateInputs(const Engine& engine, const shell::Platform& platform);
 
-// The reply bytes of the state: compact JSON, keys in lexical order, one trailing line feed.
-std::string stateBytes(const Settings& s, const StateInputs& in);
-
 // What an import did with the records it was given.
 struct ImportCounts {
   std::int64_t added = 0;     // new in the list
   std::int64_t existing = 0;  // already there
   std::int64_t skipped = 0;   // failed the check, or the list was full
 };
-// The state's bytes with the import's counts in their places by key order: "added" after
-// "accepted", "existing" before "folder", "skipped" before "today".
-std::string withCounts(std::string_view state, const ImportCounts& counts);
+
+// The reply bytes of the state: compact JSON, keys in lexical order, one trailing line feed.
+// An import's reply carries its counts too, each in its place by key order.
+std::string stateBytes(const Settings& s, const StateInputs& in,
+                       const std::optional<ImportCounts>& counts = std::nullopt);
 
 }  // namespace korvalen::web

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <string>
 
-#include "core/engine.hpp"
-#include "shell/platform.hpp"
+#include "store/engine.hpp"
+#include "platform/platform.hpp"
 #include "web/state.hpp"
 
 namespace korvalen::web {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "calendar/arithmetic.hpp"
-#include "core/settings_file.hpp"
+#include "store/settings_file.hpp"
 #include "events/event_json.hpp"
 #include "events/events.hpp"
 #include "events/reminders.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "calendar/arithmetic.hpp"
-#include "core/settings_file.hpp"
+#include "store/settings_file.hpp"
 #include "support/web_fixture.hpp"
 
 namespace korvalen {
@@ -366,7 +366,7 @@ TEST_F(Reminders, RunWaitsTwentyThenSixtyAfterEachCheckAndSurvivesFailures) {
     if (waits.size() == 4) throw StopLoop{};
     platform.setLocal(2025, 3, day++, 0, 30);  // each check sees the next day's date
   };
-  EXPECT_THROW(run(e, sleep), StopLoop);
+  EXPECT_THROW(runReminderLoop(e, sleep), StopLoop);
   EXPECT_EQ(waits, (std::vector<Wait>{{20, 0}, {60, 1}, {60, 2}, {60, 3}}));
   EXPECT_EQ(delivered, (std::vector<std::vector<std::string>>{{"A"}, {"B"}, {"C"}}));
 }

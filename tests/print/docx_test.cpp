@@ -71,11 +71,11 @@ TEST(EscapeXML, Table) {
 }
 
 TEST(WordParts, RunAndCellFollowTheirLayout) {
-  EXPECT_EQ(run("a&b", 22, true, "0B1D49"),
+  EXPECT_EQ(wordTextRun("a&b", 22, true, "0B1D49"),
             R"(<w:r><w:rPr><w:rFonts w:ascii="Arial" w:hAnsi="Arial" w:cs="David"/><w:b/><w:bCs/>)"
             R"(<w:color w:val="0B1D49"/><w:sz w:val="22"/><w:szCs w:val="22"/><w:rtl/></w:rPr>)"
             R"(<w:t xml:space="preserve">a&amp;b</w:t></w:r>)");
-  EXPECT_EQ(run("x", 20, false, "6B7280").find("<w:b/>"), std::string::npos);
+  EXPECT_EQ(wordTextRun("x", 20, false, "6B7280").find("<w:b/>"), std::string::npos);
   EXPECT_EQ(cell(9906, "<w:p/>", "FBF3DC", 5),
             R"(<w:tc><w:tcPr><w:tcW w:w="9906" w:type="dxa"/><w:gridSpan w:val="5"/>)"
             R"(<w:shd w:val="clear" w:color="auto" w:fill="FBF3DC"/><w:vAlign w:val="center"/>)"

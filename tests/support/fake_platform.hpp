@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace korvalen::testing {
 

@@ -2,9 +2,9 @@
 // An engine on a fake platform with the service's handler, called in-process.
 #include <gtest/gtest.h>
 
-#include "core/engine.hpp"
+#include "store/engine.hpp"
 #include "core/json.hpp"
-#include "core/settings_file.hpp"
+#include "store/settings_file.hpp"
 #include "support/fake_platform.hpp"
 #include "web/routes.hpp"
 

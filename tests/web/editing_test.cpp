@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "calendar/arithmetic.hpp"
-#include "core/settings_file.hpp"
+#include "store/settings_file.hpp"
 #include "events/reminders.hpp"
-#include "shell/apps.hpp"
+#include "platform/apps.hpp"
 #include "support/wait_until.hpp"
 #include "support/web_fixture.hpp"
 

@@ -1,5 +1,5 @@
 #include "web/handler.hpp"
-#include "shell/platform_name.hpp"
+#include "platform/platform_name.hpp"
 
 #include <gtest/gtest.h>
 

@@ -172,7 +172,7 @@ TEST(StateBytes, ImportCountsArePlacedAsTheSortedTreePlacesThem) {
     j["added"] = 17;
     j["existing"] = 2;
     j["skipped"] = 0;
-    EXPECT_EQ(web::withCounts(web::stateBytes(t, in), {17, 2, 0}), dumpCompact(sortedKeys(j)));
+    EXPECT_EQ(web::stateBytes(t, in, web::ImportCounts{17, 2, 0}), dumpCompact(sortedKeys(j)));
   }
 }
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "calendar/arithmetic.hpp"
-#include "core/settings_file.hpp"
+#include "store/settings_file.hpp"
 #include "events/reminders.hpp"
 #include "support/web_fixture.hpp"
 

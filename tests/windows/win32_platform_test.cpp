@@ -17,14 +17,14 @@
 #include <iterator>
 #include <thread>
 
-#include "core/settings_file.hpp"
+#include "store/settings_file.hpp"
 #include "print/output_names.hpp"
-#include "shell/apps.hpp"
-#include "shell/listener.hpp"
-#include "shell/owner.hpp"
-#include "shell/platform.hpp"
-#include "shell/win32_text.hpp"
-#include "shell/win32_tray.hpp"
+#include "platform/apps.hpp"
+#include "platform/listener.hpp"
+#include "platform/owner.hpp"
+#include "platform/platform.hpp"
+#include "platform/win32/text.hpp"
+#include "platform/win32/tray.hpp"
 
 namespace korvalen {
 namespace {

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/listener.hpp"
-#include "shell/port_listener.hpp"
+#include "platform/listener.hpp"
+#include "platform/port_listener.hpp"
 
 namespace korvalen {
 namespace {
