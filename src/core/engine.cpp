@@ -15,13 +15,10 @@ Engine::Snapshot Engine::settings() const {
 
 Status Engine::update(const std::function<Status(Settings&)>& change) {
   std::lock_guard lock(mu_);
-  // The private copy: new storage for the people and the marks; an empty list becomes absent.
-  Settings c;
-  c.Accepted = s_->Accepted;
-  c.Days = s_->Days;
-  c.Hour = s_->Hour;
-  if (s_->People && !s_->People->empty()) c.People = *s_->People;
-  c.Notified = s_->Notified;
+  // The private copy: the whole record in new storage (every field, so that none is lost on the
+  // way); an empty list of people becomes absent.
+  Settings c = *s_;
+  if (c.People && c.People->empty()) c.People.reset();
   try {
     if (auto st = change(c); !st) return st;
   } catch (...) {

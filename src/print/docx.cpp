@@ -214,6 +214,7 @@ std::string listTable(const PrintList& list) {
     }
     std::string name = run(e.Name, 22, true, dark);
     if (!e.Note.empty()) name += run("  · " + e.Note, 18, false, grey);
+    if (!e.Candle.empty()) name += run("  · " + e.Candle, 18, false, grey);
     const std::array<std::string, 5> contents{
         run(e.HebShort, 22, true, dark), run(e.Weekday, 20, false, dark),
         run(e.Greg, 20, false, dark), std::move(name), run(e.What, 20, false, dark)};
