@@ -304,7 +304,7 @@ TEST_F(LinuxPlatform, UtcOffsetFollowsTheZonesSummerTime) {
       {"Asia/Jerusalem", 1781827200, 3 * 3600},    // 19 June 2026
       {"Asia/Jerusalem", 1774564200, 2 * 3600},    // 26 March 2026 22:30 UTC, before the change
       {"Asia/Jerusalem", 1774573200, 3 * 3600},    // 27 March 2026 01:00 UTC, after it
-      {"America/New_York", 1772953200, -5 * 3600},  // 8 March 2026 07:00 UTC, before 2:00 EST
+      {"America/New_York", 1772951400, -5 * 3600},  // 8 March 2026 06:30 UTC, before 2:00 EST
       {"America/New_York", 1772957000, -4 * 3600},  // 8 March 2026 08:03 UTC, after it
       {"UTC", 1781827200, 0},
   };
