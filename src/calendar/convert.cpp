@@ -52,6 +52,8 @@ Json dateReply(const HDate& date, std::optional<std::int64_t> civil) {
 
 }  // namespace
 
+std::optional<std::int64_t> typedCivilDay(std::string_view text) { return civilInput(text); }
+
 Json convert(const Person& request) {
   if (request.Greg.empty()) {
     const HDate date{request.Year, request.Month, request.Day};

@@ -2,6 +2,7 @@
 // A moment in time together with the UTC offset of the zone it is shown in, so that the local
 // date and hour can be computed without asking the system (tests run in any zone).
 #include <cstdint>
+#include <functional>
 
 namespace korvalen {
 
@@ -20,5 +21,10 @@ struct TimeValue {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
   }
 };
+
+// The UTC offset (seconds east) that the computer's zone has at a Unix time: the zone of every
+// time shown, whose offset changes with summer time. Passed to pure code as a value, so that tests
+// choose their own zone.
+using ZoneOffset = std::function<std::int64_t(std::int64_t unix)>;
 
 }  // namespace korvalen

@@ -21,6 +21,14 @@ struct Event {
   std::string Eve;  // the evening on which the Hebrew date begins
   std::int64_t DaysLeft = 0;
   std::int64_t Years = 0;
+  // With a place (events/evening.hpp): a yahrzeit's memorial candle with its time, and the
+  // local minute of the eve at which its calendar alarm rings (-1: none).
+  std::string Candle;
+  std::int64_t CandleMinute = -1;
+  // The word for the day once the Hebrew day has turned at sunset ("הערב", "הסתיים בשקיעה").
+  std::string When;
+  // A notice's own line in place of the usual ones (the candle notice).
+  std::string Notice;
   bool operator==(const Event&) const = default;
 };
 

@@ -386,6 +386,8 @@ Json toJson(const Settings& s) {
     for (const auto& [k, v] : s.Notified) members.emplace_back(k, v);
     j["notified"] = std::move(m);
   }
+  if (s.Place) j["place"] = *s.Place;
+  if (s.Candles) j["candles"] = *s.Candles;
   return j;
 }
 
@@ -427,6 +429,17 @@ Status fromJson(const Json& j, Settings& s) {
       .field("days", s.Days)
       .field("hour", s.Hour)
       .field("notified", s.Notified)
+      // Optional keys of later versions: a value of another type is dropped, never fatal.
+      .field("place",
+             [&](const Json& v) -> Status {
+               if (v.is_string()) s.Place = v.get<std::string>();
+               return {};
+             })
+      .field("candles",
+             [&](const Json& v) -> Status {
+               if (v.is_boolean()) s.Candles = v.get<bool>();
+               return {};
+             })
       .status();
 }
 

@@ -3,8 +3,11 @@
 // replies. The text rules are those of every JSON this program writes: "<", ">", "&", U+2028 and
 // U+2029 are escaped, bad UTF-8 is replaced by U+FFFD, and integers are written in decimal.
 // The caller writes keys in the order they must stand; nothing is sorted here.
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 #include <string>
 #include <string_view>
 
@@ -46,6 +49,13 @@ class JsonWriter {
 
   JsonWriter& string(std::string_view s);
   JsonWriter& integer(std::int64_t n);
+  // A finite number in its shortest exact form (31.7683); anything else as null.
+  JsonWriter& number(double d) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d);
+    if (!std::isfinite(d) || r.ec != std::errc()) return null();
+    return plain(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+  }
   JsonWriter& boolean(bool b) { return plain(b ? std::string_view("true") : "false"); }
   JsonWriter& null() { return plain("null"); }
   // Members of the open object already written, each after its comma, following a member.

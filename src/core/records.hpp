@@ -31,6 +31,11 @@ struct Settings {
   std::optional<std::vector<std::int64_t>> Days;
   std::int64_t Hour = 0;
   std::map<std::string, std::int64_t> Notified;  // reminder key -> Unix seconds of the mark
+  // The family's place for sunset times, by code; absent: none. A code this version does not
+  // know (a newer version's place) is kept as it is and counts as no place.
+  std::optional<std::string> Place;
+  // The candle notice on a yahrzeit's eve; absent: on.
+  std::optional<bool> Candles;
   bool operator==(const Settings&) const = default;
 };
 

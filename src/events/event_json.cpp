@@ -18,6 +18,9 @@ Json toJson(const Event& e) {
   j["eve"] = e.Eve;
   j["daysLeft"] = e.DaysLeft;
   j["years"] = e.Years;
+  if (!e.Candle.empty()) j["candle"] = e.Candle;
+  if (!e.When.empty()) j["when"] = e.When;
+  if (!e.Notice.empty()) j["notice"] = e.Notice;
   return j;
 }
 

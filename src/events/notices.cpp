@@ -38,8 +38,14 @@ std::string noticeText(const std::vector<Event>& events, bool test) {
   std::string s;
   if (test) s += "בדיקה: כך תיראה תזכורת.\n\n";
   for (const auto& e : events) {
+    if (!e.Notice.empty()) {
+      s += e.Notice + "\n\n";
+      continue;
+    }
     std::string when;
-    if (e.DaysLeft == 0) {
+    if (!e.When.empty()) {
+      when = e.When;
+    } else if (e.DaysLeft == 0) {
       when = "היום";
     } else if (e.DaysLeft == 1) {
       when = "מחר";
@@ -49,7 +55,11 @@ std::string noticeText(const std::vector<Event>& events, bool test) {
     s += e.Name + "\n";
     s += e.What + "\n";
     s += when + ": " + e.Heb + " (" + e.Greg + ")\n";
-    s += (e.DaysLeft == 0 ? std::string("התחיל אתמול בערב") : "מתחיל ב" + e.Eve) + "\n\n";
+    if (!e.Candle.empty()) {
+      s += e.Candle + "\n\n";
+    } else {
+      s += (e.DaysLeft == 0 ? std::string("התחיל אתמול בערב") : "מתחיל ב" + e.Eve) + "\n\n";
+    }
   }
   // Trim white space at both ends (the last two line breaks among it).
   const auto first = s.find_first_not_of(" \t\n\r");

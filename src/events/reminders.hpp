@@ -28,7 +28,9 @@ struct DueList {
 };
 
 // What is due on day `today` at time `now` and not yet marked.
-DueList due(const Settings& s, std::int64_t today, TimeValue now);
+// With the computer's zone, also the candle notices: a yahrzeit's, from 30 minutes before the
+// sunset of its eve at the family's place until its own day ends, once (key ID:RD:candle).
+DueList due(const Settings& s, std::int64_t today, TimeValue now, const ZoneOffset& zone = {});
 
 // Marks as seen what is due now for everybody, whatever the hour or the acceptance.
 void markSeen(Settings& c, std::int64_t today, TimeValue now);

@@ -44,6 +44,14 @@ class Platform {
 
   // The current local time.
   virtual TimeValue now() const = 0;
+  // The UTC offset (seconds east) of the computer's own zone at Unix time t, summer time
+  // included; without the zone's rules, the offset it has now.
+  virtual std::int64_t utcOffset(std::int64_t t) const {
+    (void)t;
+    return now().offset;
+  }
+  // True when the computer's zone is Israel's.
+  virtual bool israelZone() const { return false; }
 
   // Bytes from the system's cryptographic random source.
   virtual Status randomBytes(std::span<unsigned char> out) const = 0;

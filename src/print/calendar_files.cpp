@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "events/evening.hpp"
 #include "print/docx.hpp"
 #include "print/ics.hpp"
 #include "print/output_names.hpp"
@@ -82,10 +83,12 @@ Result<SavedFile> saveIcs(const Engine& engine, const shell::Platform& platform,
   const TimeValue now = engine.now();
   const Engine::Snapshot s = engine.settings();
   static const std::vector<Person> none;
-  const auto events =
+  auto events =
       printYears(s->People ? *s->People : none, now.localDay(), req.Year, icsYears, req.Kinds);
   if (!events) return std::unexpected(events.error());
   if (events->empty()) return fail(std::string(nothingToSave));
+  const Evening evening = eveningOf(*s, engine.zone());
+  for (Event& e : *events) addEvening(e, evening);
 
   const auto folder = makeOutputDir(platform);
   if (!folder) return std::unexpected(folder.error());

@@ -214,6 +214,7 @@ std::string listTable(const PrintList& list) {
     }
     std::string name = wordTextRun(e.Name, 22, true, dark);
     if (!e.Note.empty()) name += wordTextRun("  · " + e.Note, 18, false, grey);
+    if (!e.Candle.empty()) name += wordTextRun("  · " + e.Candle, 18, false, grey);
     const std::array<std::string, 5> contents{
         wordTextRun(e.HebShort, 22, true, dark), wordTextRun(e.Weekday, 20, false, dark),
         wordTextRun(e.Greg, 20, false, dark), std::move(name), wordTextRun(e.What, 20, false, dark)};

@@ -138,6 +138,15 @@ std::string alarmTrigger(std::int64_t days, std::int64_t hour) {
   return days == 1 ? "-P" + hours : "-P" + std::to_string(days - 1) + "D" + hours;
 }
 
+std::string minuteTrigger(std::int64_t minutes) {
+  if (minutes == 0) return "PT0S";
+  const std::int64_t m = minutes < 0 ? -minutes : minutes;
+  std::string t = minutes < 0 ? "-PT" : "PT";
+  if (m >= 60) t += std::to_string(m / 60) + "H";
+  if (m % 60) t += std::to_string(m % 60) + "M";
+  return t;
+}
+
 std::string eventUID(const Event& e) {
   return e.ID + "-" + std::to_string(e.RD) + "@korvalen";
 }
@@ -159,6 +168,7 @@ std::string buildIcs(std::span<const Event> events, std::span<const std::int64_t
     std::string description = e.Heb + "\n";
     if (!e.Note.empty()) description += e.Note + "\n";
     description += "היום העברי מתחיל בשקיעה של הערב הקודם: " + e.Eve;
+    if (!e.Candle.empty()) description += "\n" + e.Candle;
 
     w.line("BEGIN", "VEVENT");
     w.line("UID", icsText(eventUID(e)));
@@ -172,13 +182,16 @@ std::string buildIcs(std::span<const Event> events, std::span<const std::int64_t
     // A remembered day does not make its owner busy.
     w.line("TRANSP", "TRANSPARENT");
     bool candle = e.Kind == "yahrzeit";
+    // With a place, the candle's moment is 30 minutes before the eve's sunset; else 18:00.
+    const std::string candleAt = e.CandleMinute >= 0 ? minuteTrigger(e.CandleMinute - 1440)
+                                                      : std::string(candleTrigger);
     for (const std::int64_t d : thresholds) {
       const std::string trigger = alarmTrigger(d, hour);
-      // The day before at 18:00 is already the candle's hour.
-      if (trigger == candleTrigger) candle = false;
+      // A reminder at the candle's moment already is the candle's alarm.
+      if (trigger == candleAt) candle = false;
       w.alarm(trigger, summary + " · " + ahead(d));
     }
-    if (candle) w.alarm(candleTrigger, "הערב מדליקים נר נשמה · " + e.Name);
+    if (candle) w.alarm(candleAt, "הערב מדליקים נר נשמה · " + e.Name);
     w.line("END", "VEVENT");
   }
   w.line("END", "VCALENDAR");

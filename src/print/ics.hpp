@@ -34,7 +34,12 @@ std::string foldLine(std::string_view line);
 // (1, 9) -> -PT15H, (0, 9) -> PT9H, (30, 9) -> -P29DT15H, (7, 0) -> -P7D, (0, 0) -> PT0S.
 std::string alarmTrigger(std::int64_t days, std::int64_t hour);
 
-// The trigger of a yahrzeit's candle alarm: 18:00 on the evening before.
+// A trigger `minutes` from the event's start at local midnight, in hours and minutes:
+// -471 -> -PT7H51M, -360 -> -PT6H.
+std::string minuteTrigger(std::int64_t minutes);
+
+// The trigger of a yahrzeit's candle alarm without a place: 18:00 on the evening before (with a
+// place, 30 minutes before the eve's sunset).
 inline constexpr std::string_view candleTrigger = "-PT6H";
 
 // The event's UID: the record identifier and the day number, the same in every export, so that a

@@ -5,6 +5,7 @@
 
 #include "calendar/arithmetic.hpp"
 #include "calendar/texts.hpp"
+#include "events/evening.hpp"
 #include "events/event_json.hpp"
 #include "events/events.hpp"
 
@@ -89,7 +90,12 @@ Result<PrintList> printList(const Engine& engine, std::int64_t year,
   const std::int64_t today = engine.today();
   const Engine::Snapshot s = engine.settings();
   static const std::vector<Person> none;
-  return printList(s->People ? *s->People : none, today, year, kinds);
+  auto l = printList(s->People ? *s->People : none, today, year, kinds);
+  if (l) {
+    const Evening evening = eveningOf(*s, engine.zone());
+    for (Event& e : l->Events) addEvening(e, evening);
+  }
+  return l;
 }
 
 Result<std::vector<Event>> printYears(const std::vector<Person>& people, std::int64_t today,

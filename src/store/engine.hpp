@@ -31,6 +31,13 @@ class Engine {
   TimeValue now() const { return clock_(); }
   // Day number of the local civil date the clock shows.
   std::int64_t today() const { return now().localDay(); }
+  // The computer's zone, for the times of day shown (sunset). Set once before the engine is
+  // shared; without it, every moment gets the offset the clock has now.
+  void setZone(ZoneOffset zone) { zone_ = std::move(zone); }
+  ZoneOffset zone() const {
+    if (zone_) return zone_;
+    return [clock = clock_](std::int64_t) { return clock().offset; };
+  }
 
   // The committed record; it never changes, later updates commit a new one.
   Snapshot settings() const;
@@ -57,6 +64,7 @@ class Engine {
   std::optional<std::vector<Event>> pending_;
   std::string notice_;
   Clock clock_;
+  ZoneOffset zone_;
   Notify notify_;
   Save save_;
 };

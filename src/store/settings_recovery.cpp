@@ -164,6 +164,8 @@ StartSettings loadFiles(const shell::Platform& p) {
   SettingsRead bak = readSettingsFile(p, bakFile);
   if (main.kind == SettingsRead::absent && bak.kind == SettingsRead::absent) {
     out.settings = defaultSettings();  // the first start
+    // Sunset times need a place; a computer on Israel's time is most likely near Jerusalem.
+    if (p.israelZone()) out.settings.Place = "jerusalem";
     return out;
   }
 

@@ -6,6 +6,7 @@
 
 #include "calendar/arithmetic.hpp"
 #include "calendar/check.hpp"
+#include "calendar/places.hpp"
 #include "core/detach.hpp"
 #include "events/reminders.hpp"
 #include "print/output_names.hpp"
@@ -79,20 +80,47 @@ Status saveSettingsCall(Response& res, const Request& req, const Services& s) {
   std::optional<std::vector<std::int64_t>> days;
   std::int64_t hour = 0;
   bool autostart = false;
+  // Absent: unchanged. The place: a known code, or null or "" for none.
+  std::optional<std::optional<std::string>> place;
+  std::optional<bool> candles;
+  bool unknownPlace = false;
   if (auto st = decode(req, 1024,
                        [&](const Json& j) {
                          return ObjectReader(j)
                              .field("days", days)
                              .field("hour", hour)
                              .field("autostart", autostart)
+                             .field("place",
+                                    [&](const Json& v) -> Status {
+                                      if (v.is_null() ||
+                                          (v.is_string() && v.get_ref<const std::string&>().empty())) {
+                                        place.emplace(std::nullopt);
+                                      } else if (!v.is_string()) {
+                                        return std::unexpected(invalidData());
+                                      } else if (findPlace(v.get_ref<const std::string&>())) {
+                                        place.emplace(v.get<std::string>());
+                                      } else {
+                                        unknownPlace = true;
+                                      }
+                                      return {};
+                                    })
+                             .field("candles",
+                                    [&](const Json& v) -> Status {
+                                      if (!v.is_boolean()) return std::unexpected(invalidData());
+                                      candles = v.get<bool>();
+                                      return {};
+                                    })
                              .status();
                        });
       !st)
     return st;
+  if (unknownPlace) return fail("המקום שנבחר לא נמצא ברשימת המקומות");
   const TimeValue now = s.engine.now();
   if (auto st = s.engine.update([&](Settings& c) -> Status {
         c.Days = days ? *days : std::vector<std::int64_t>{};
         c.Hour = hour;
+        if (place) c.Place = *place;
+        if (candles) c.Candles = *candles;
         if (!valid(c)) return std::unexpected(invalidData());
         markSeen(c, now.localDay(), now);
         return {};

@@ -4,6 +4,7 @@
 
 #include "calendar/convert.hpp"
 #include "core/assets.hpp"
+#include "events/evening.hpp"
 #include "web/state.hpp"
 
 namespace korvalen::web {
@@ -29,11 +30,19 @@ void addViewRoutes(Handler& h, const Services& s) {
   });
   h.api(
       "/api/convert",
-      [](Response& res, const Request& req) -> Status {
+      [s](Response& res, const Request& req) -> Status {
         Person p;
         if (auto st = decode(req, 1024, [&](const Json& j) { return fromJson(j, p); }); !st)
           return st;
-        reply(res, convert(p));
+        Json out = convert(p);
+        // A civil date gets that day's sunset at the family's place, a hint for "after sunset".
+        if (!p.Greg.empty() && !out.contains("error")) {
+          const Evening evening = eveningOf(*s.engine.settings(), s.engine.zone());
+          if (const auto day = typedCivilDay(p.Greg)) {
+            if (const auto set = evening.sunsetOn(*day)) out["sunset"] = evening.clock(*set);
+          }
+        }
+        reply(res, out);
         return {};
       },
       1024);

@@ -7,9 +7,11 @@
 
 #include "calendar/arithmetic.hpp"
 #include "calendar/check.hpp"
+#include "calendar/places.hpp"
 #include "calendar/texts.hpp"
 #include "core/json.hpp"
 #include "core/json_writer.hpp"
+#include "events/evening.hpp"
 #include "events/events.hpp"
 #include "print/output_names.hpp"
 
@@ -25,11 +27,13 @@ constexpr std::int64_t noDay = std::numeric_limits<std::int64_t>::min();
 // 2,000 people share a few hundred days.
 class DayMembers {
  public:
-  explicit DayMembers(std::int64_t from) : from_(from), days_(nextSpan) {}
+  DayMembers(std::int64_t from, const Evening& evening)
+      : from_(from), evening_(evening), days_(nextSpan) {}
 
   struct Day {
     std::int64_t year = 0;  // the Hebrew year, for the event's count of years
     std::string json;       // from "heb" to "eve", each member after its comma
+    std::string candle;     // a yahrzeit's candle text; empty without a place
   };
 
   const Day& at(std::int64_t rd) {
@@ -47,12 +51,14 @@ class DayMembers {
       w.key("eve").string(t.Eve);
       w.finish();
       d.json.front() = ',';
+      d.candle = candleText(evening_, rd);
     }
     return d;
   }
 
  private:
   std::int64_t from_;
+  const Evening& evening_;
   std::vector<Day> days_;
 };
 
@@ -62,6 +68,8 @@ void writeEvent(JsonWriter& w, std::int64_t rd, std::int64_t today, const Person
   const DayMembers::Day& day = days.at(rd);
   const std::int64_t n = day.year - p.Year;
   w.beginObject();
+  // "candle" sorts before "id": yahrzeits alone, and only with a place.
+  if (!day.candle.empty() && p.Kind == "yahrzeit") w.key("candle").string(day.candle);
   w.key("id").string(p.ID);
   w.key("name").string(p.Name);
   w.key("kind").string(p.Kind);
@@ -92,7 +100,12 @@ std::size_t estimate(std::span<const Person> people, std::span<const Occurrence>
 
 StateInputs stateInputs(const Engine& engine, const shell::Platform& platform) {
   StateInputs in;
-  in.today = engine.today();
+  const TimeValue now = engine.now();
+  in.today = now.localDay();
+  in.zone = engine.zone();
+  in.offset = now.offset;
+  if (const auto s = engine.settings(); s->Place)
+    in.afterSunset = afterSunset(eveningOf(*s, in.zone), now.unix);
   in.autostart = platform.autostartOn();
   in.folder = pathText(outputDir(platform));
   if (auto notice = engine.notice(); !notice.empty()) in.notice = std::move(notice);
@@ -114,14 +127,17 @@ std::string stateBytes(const Settings& s, const StateInputs& in,
   const auto soon = std::span(all).first(static_cast<std::size_t>(
       std::ranges::find_if(all, [&](const Occurrence& o) { return o.rd >= today + soonSpan; }) -
       all.begin()));
-  DayMembers days(today);
+  const Evening evening = eveningOf(s, in.zone);
+  DayMembers days(today, evening);
 
   std::string out;
   JsonWriter w(out, estimate(people, soon, in));
   w.beginObject();  // keys in lexical order
   w.key("accepted").boolean(s.Accepted);
   if (counts) w.key("added").integer(counts->added);
+  w.key("afterSunset").boolean(in.afterSunset);
   w.key("autostart").boolean(in.autostart);
+  w.key("candles").boolean(s.Candles.value_or(true));
   w.key("days").beginArray();
   if (s.Days)
     for (auto d : *s.Days) w.integer(d);
@@ -156,7 +172,27 @@ std::string stateBytes(const Settings& s, const StateInputs& in,
   w.endArray();
 
   if (counts) w.key("skipped").integer(counts->skipped);
+  // The family's place (an unknown code shows as none) and the places to choose from.
+  w.key("place");
+  if (evening.place) {
+    w.beginObject();
+    w.key("code").string(evening.place->code);
+    w.key("lat").number(evening.place->latitude);
+    w.key("lon").number(evening.place->longitude);
+    w.key("name").string(evening.place->name);
+    w.endObject();
+  } else {
+    w.null();
+  }
+  w.key("places").beginArray();
+  for (const Place& p : places()) {
+    w.beginObject().key("code").string(p.code).key("name").string(p.name).endObject();
+  }
+  w.endArray();
+
   w.key("today").beginObject();
+  // With a place, the Hebrew date turns at sunset.
+  if (in.afterSunset) w.key("evening").string("מהשקיעה: " + toHebrew(today + 1).String());
   w.key("greg").string(gregorian(today));
   w.key("heb").string(h.String());
   w.key("weekday").string(weekdayName(today));

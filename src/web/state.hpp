@@ -18,7 +18,15 @@ struct StateInputs {
   bool autostart = false;             // whether the autostart entry exists at this moment
   std::string folder;                 // the output folder as text
   std::optional<std::string> notice;  // written only when present, between "hour" and "people"
-  bool operator==(const StateInputs&) const = default;
+  // The computer's zone for the times shown, its offset now (a changed zone gives new times), and
+  // whether today's sunset at the place has passed (the Hebrew date and the words turn then).
+  ZoneOffset zone;
+  std::int64_t offset = 0;
+  bool afterSunset = false;
+  bool operator==(const StateInputs& o) const {
+    return today == o.today && autostart == o.autostart && folder == o.folder &&
+           notice == o.notice && offset == o.offset && afterSunset == o.afterSunset;
+  }
 };
 
 // The inputs at this moment: today from the engine's clock, the entry and the folder asked afresh.

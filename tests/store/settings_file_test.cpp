@@ -95,6 +95,31 @@ TEST(LoadSettingsFields, UsableFileIsTakenWholeWithoutDefaults) {
   EXPECT_TRUE(loadSettings(p).Accepted);
 }
 
+TEST(LoadSettingsFields, UnknownPlaceCodeLoadsKeepsTheOtherValuesAndIsWrittenBack) {
+  TempDir dir;
+  FakePlatform p(dir.path());
+  writeFile(settingsPath(p), R"({"accepted": true, "hour": 20, "days": [3],
+      "place": "atlantis-north", "candles": false, "notified": {"a:1:0": 5}})");
+  const Settings s = loadSettings(p);
+  EXPECT_TRUE(s.Accepted);
+  EXPECT_EQ(s.Hour, 20);
+  EXPECT_EQ(s.Days, std::vector<std::int64_t>{3});
+  EXPECT_EQ(s.Place, "atlantis-north");
+  EXPECT_EQ(s.Candles, false);
+  EXPECT_EQ(s.Notified.at("a:1:0"), 5);
+  ASSERT_TRUE(saveSettings(p, s));
+  EXPECT_NE(readFile(settingsPath(p)).find(R"("place": "atlantis-north")"), std::string::npos);
+  EXPECT_EQ(loadSettings(p), s);
+
+  // Absent keys stay absent; a value of another type is dropped without losing the file.
+  writeFile(settingsPath(p), R"({"hour": 8, "place": 7, "candles": "yes"})");
+  const Settings t = loadSettings(p);
+  EXPECT_EQ(t.Hour, 8);
+  EXPECT_FALSE(t.Place);
+  EXPECT_FALSE(t.Candles);
+  EXPECT_EQ(settingsBytes(defaultSettings()).find("place"), std::string::npos);
+}
+
 TEST(LoadSettingsFields, UncheckedRecordsLoadUnchanged) {
   TempDir dir;
   FakePlatform p(dir.path());

@@ -289,6 +289,66 @@ TEST_F(Editing, SettingsStoredAsSent) {
   }
 }
 
+TEST_F(Editing, PlaceAndCandlesAreChosenInTheSettings) {
+  // Absent in the request: unchanged; a known code, "" or null: stored.
+  Json state = callJson("/api/settings", R"({"days":[1],"hour":9,"autostart":false})");
+  EXPECT_TRUE(state["place"].is_null());
+  EXPECT_EQ(state["candles"], true);
+  ASSERT_TRUE(state["places"].is_array());
+  EXPECT_GT(state["places"].size(), 50u);
+  EXPECT_EQ(state["places"][0]["code"], "jerusalem");
+  EXPECT_EQ(state["places"][0]["name"], "ירושלים");
+
+  state = callJson("/api/settings",
+                   R"({"days":[1],"hour":9,"autostart":false,"place":"new-york","candles":false})");
+  EXPECT_EQ(state["place"]["code"], "new-york");
+  EXPECT_EQ(state["place"]["name"], "ניו יורק");
+  EXPECT_DOUBLE_EQ(state["place"]["lat"].get<double>(), 40.7128);
+  EXPECT_DOUBLE_EQ(state["place"]["lon"].get<double>(), -74.006);
+  EXPECT_EQ(state["candles"], false);
+  EXPECT_EQ(stored().Place, "new-york");
+  EXPECT_EQ(loadSettings(platform).Place, "new-york");
+  EXPECT_EQ(loadSettings(platform).Candles, false);
+
+  state = callJson("/api/settings", R"({"days":[1],"hour":9,"autostart":false})");
+  EXPECT_EQ(state["place"]["code"], "new-york");
+
+  // An unknown code is refused in Hebrew and changes nothing.
+  const std::string before = file();
+  const auto res =
+      call("/api/settings", R"({"days":[3],"hour":9,"autostart":false,"place":"atlantis"})");
+  EXPECT_EQ(res.status, 400);
+  EXPECT_EQ(res.body, "המקום שנבחר לא נמצא ברשימת המקומות\n");
+  EXPECT_EQ(file(), before);
+  EXPECT_EQ(call("/api/settings", R"({"days":[3],"hour":9,"autostart":false,"place":5})").status,
+            400);
+
+  state = callJson("/api/settings", R"({"days":[1],"hour":9,"autostart":false,"place":""})");
+  EXPECT_TRUE(state["place"].is_null());
+  EXPECT_FALSE(stored().Place);
+}
+
+TEST_F(Editing, ConvertGivesTheSunsetOfACivilDateAtThePlace) {
+  // Without a place: no time.
+  Json r = callJson("/api/convert", R"({"greg":"2025-12-21","sunset":false})");
+  EXPECT_FALSE(r.contains("sunset"));
+  callJson("/api/settings", R"({"days":[1],"hour":9,"autostart":false,"place":"jerusalem"})");
+  // Times in the computer's zone: Israel's, standard time in December and summer time in June.
+  engine->setZone([](std::int64_t t) { return t >= 1774573200 && t < 1792882800 ? 10800 : 7200; });
+  const std::pair<const char*, const char*> cases[] = {
+      {"2025-12-21", "16:40"}, {"2026-06-21", "19:48"}, {"2026-03-26", "17:55"},
+      {"2026-03-27", "18:55"}};
+  for (const auto& [date, time] : cases) {
+    r = callJson("/api/convert", std::string(R"({"greg":")") + date + R"(","sunset":true})");
+    EXPECT_EQ(r["sunset"], time) << date;
+  }
+  // A Hebrew date or a date that does not exist: no time.
+  r = callJson("/api/convert", R"({"day":1,"month":7,"year":5786})");
+  EXPECT_FALSE(r.contains("sunset"));
+  r = callJson("/api/convert", R"({"greg":"2025-02-30","sunset":false})");
+  EXPECT_FALSE(r.contains("sunset"));
+}
+
 TEST_F(Editing, AutostartFailureIsReportedAfterTheSettingsWereSaved) {
   platform.failAutostart = true;
   const auto res = call("/api/settings", R"({"days":[3],"hour":20,"autostart":true})");

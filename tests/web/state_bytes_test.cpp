@@ -7,6 +7,7 @@
 #include "calendar/anniversary.hpp"
 #include "calendar/arithmetic.hpp"
 #include "calendar/check.hpp"
+#include "calendar/places.hpp"
 #include "calendar/texts.hpp"
 #include "core/json.hpp"
 #include "events/event_json.hpp"
@@ -74,11 +75,21 @@ Json buildState(const Settings& s, std::int64_t today, bool autostart, const std
   }
   Json j = Json::object();
   j["accepted"] = s.Accepted;
+  j["afterSunset"] = false;  // without a place the day never turns at sunset
   j["autostart"] = autostart;
+  j["candles"] = s.Candles.value_or(true);
   j["days"] = std::move(days);
   j["folder"] = folder;
   j["hour"] = s.Hour;
   j["people"] = std::move(views);
+  const Place* place = s.Place ? findPlace(*s.Place) : nullptr;
+  j["place"] = place ? Json{{"code", place->code},
+                            {"lat", place->latitude},
+                            {"lon", place->longitude},
+                            {"name", place->name}}
+                     : Json(nullptr);
+  j["places"] = Json::array();
+  for (const Place& p : places()) j["places"].push_back({{"code", p.code}, {"name", p.name}});
   j["today"] = std::move(todayObj);
   j["upcoming"] = std::move(soon);
   j["years"] = std::move(years);

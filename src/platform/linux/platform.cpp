@@ -20,9 +20,23 @@
 #include "platform/linux/desktop_entry.hpp"
 #include "platform/linux/tray.hpp"
 #include "platform/platform.hpp"
+#include "platform/linux/zone_name.hpp"
 
 namespace korvalen::shell {
 namespace {
+
+// The name of the computer's zone: TZ when set (a leading colon dropped), else the zoneinfo file
+// /etc/localtime links to, else /etc/timezone.
+std::string zoneName() {
+  if (const char* tz = std::getenv("TZ"); tz && *tz) return tz[0] == ':' ? tz + 1 : tz;
+  std::error_code ec;
+  const fs::path link = fs::read_symlink("/etc/localtime", ec);
+  if (!ec) return link.string();
+  std::ifstream in("/etc/timezone");
+  std::string name;
+  std::getline(in, name);
+  return name;
+}
 
 std::optional<std::string> env(const char* name) {
   const char* v = std::getenv(name);
@@ -246,6 +260,15 @@ class LinuxPlatform final : public Platform {
     ::localtime_r(&t, &local);
     return TimeValue{static_cast<std::int64_t>(t), static_cast<std::int64_t>(local.tm_gmtoff)};
   }
+
+  std::int64_t utcOffset(std::int64_t t) const override {
+    const std::time_t at = static_cast<std::time_t>(t);
+    std::tm local{};
+    if (!::localtime_r(&at, &local)) return now().offset;
+    return static_cast<std::int64_t>(local.tm_gmtoff);
+  }
+
+  bool israelZone() const override { return isIsraelZoneName(zoneName()); }
 
   Status randomBytes(std::span<unsigned char> out) const override {
     std::size_t done = 0;

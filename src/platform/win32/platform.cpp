@@ -207,6 +207,32 @@ class Win32Platform final : public Platform {
     return TimeValue{unix, offset};
   }
 
+  std::int64_t utcOffset(std::int64_t t) const override {
+    // The current zone's rules (daylight saving of that year included) applied to moment t.
+    DYNAMIC_TIME_ZONE_INFORMATION zone{};
+    if (::GetDynamicTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID) return now().offset;
+    const std::int64_t ticks = (t + 11644473600LL) * 10000000;
+    if (ticks < 0) return now().offset;
+    FILETIME ft{static_cast<DWORD>(ticks & 0xffffffff), static_cast<DWORD>(ticks >> 32)};
+    SYSTEMTIME utcTime, localTime;
+    FILETIME local;
+    if (!::FileTimeToSystemTime(&ft, &utcTime) ||
+        !::SystemTimeToTzSpecificLocalTimeEx(&zone, &utcTime, &localTime) ||
+        !::SystemTimeToFileTime(&localTime, &local)) {
+      return now().offset;
+    }
+    const auto lticks =
+        (static_cast<std::int64_t>(local.dwHighDateTime) << 32) | local.dwLowDateTime;
+    const std::int64_t diff = (lticks - ticks) / 10000000;
+    return (diff >= 0 ? diff + 30 : diff - 30) / 60 * 60;  // whole minutes
+  }
+
+  bool israelZone() const override {
+    DYNAMIC_TIME_ZONE_INFORMATION zone{};
+    if (::GetDynamicTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID) return false;
+    return std::wcscmp(zone.TimeZoneKeyName, L"Israel Standard Time") == 0;
+  }
+
   Status randomBytes(std::span<unsigned char> out) const override {
     std::size_t done = 0;
     while (done < out.size()) {

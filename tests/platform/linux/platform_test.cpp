@@ -17,6 +17,7 @@
 #include "platform/apps.hpp"
 #include "platform/linux/desktop_entry.hpp"
 #include "platform/platform.hpp"
+#include "platform/linux/zone_name.hpp"
 #include "support/fake_platform.hpp"
 
 namespace korvalen::shell {
@@ -332,5 +333,49 @@ TEST(DurableWrite, FailedWriteIsAnError) {
   EXPECT_EXIT(std::_Exit(writePastTheSizeLimitFails(dir.path() / "big") ? 0 : 1),
               ::testing::ExitedWithCode(0), "");
 }
+
+TEST_F(LinuxPlatform, UtcOffsetFollowsTheZonesSummerTime) {
+  struct Case {
+    const char* zone;
+    std::int64_t at;
+    std::int64_t offset;
+  };
+  const Case cases[] = {
+      {"Asia/Jerusalem", 1766102400, 2 * 3600},    // 19 December 2025
+      {"Asia/Jerusalem", 1781827200, 3 * 3600},    // 19 June 2026
+      {"Asia/Jerusalem", 1774564200, 2 * 3600},    // 26 March 2026 22:30 UTC, before the change
+      {"Asia/Jerusalem", 1774573200, 3 * 3600},    // 27 March 2026 01:00 UTC, after it
+      {"America/New_York", 1772951400, -5 * 3600},  // 8 March 2026 06:30 UTC, before 2:00 EST
+      {"America/New_York", 1772957000, -4 * 3600},  // 8 March 2026 08:03 UTC, after it
+      {"UTC", 1781827200, 0},
+  };
+  for (const Case& c : cases) {
+    setEnv("TZ", c.zone);
+    tzset();
+    EXPECT_EQ(system().utcOffset(c.at), c.offset) << c.zone << " " << c.at;
+  }
+  setEnv("TZ", "Asia/Jerusalem");
+  tzset();
+  EXPECT_TRUE(system().israelZone());
+  setEnv("TZ", ":Israel");
+  EXPECT_TRUE(system().israelZone());
+  setEnv("TZ", "Europe/London");
+  EXPECT_FALSE(system().israelZone());
+  setEnv("TZ", "");
+  tzset();
+}
+
+TEST(ZoneName, IsraelUnderEachOfItsNames) {
+  for (const char* name : {"Asia/Jerusalem", "Asia/Tel_Aviv", "Israel",
+                           "/usr/share/zoneinfo/Asia/Jerusalem", "../zoneinfo/Israel",
+                           "/var/db/timezone/zoneinfo/Asia/Tel_Aviv"}) {
+    EXPECT_TRUE(isIsraelZoneName(name)) << name;
+  }
+  for (const char* name : {"", "UTC", "Europe/London", "Asia/Jerusalem2", "NotIsrael",
+                           "/usr/share/zoneinfo/America/New_York", "/tmp/Israel"}) {
+    EXPECT_FALSE(isIsraelZoneName(name)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace korvalen::shell
