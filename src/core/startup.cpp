@@ -82,6 +82,7 @@ int start(const std::vector<std::string>& args, Startup& deps) {
       [notices](const std::vector<Event>& events, bool test) { notices->showNotice(events, test); },
       saveAfterKeeping(platform, std::move(loaded.unkept)));
   engine->setNotice(std::move(loaded.notice));
+  engine->setNoticeFiles(std::move(loaded.files));
 
   // 8. The reminder task.
   if (deps.startReminders) {

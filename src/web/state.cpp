@@ -82,7 +82,7 @@ std::size_t estimate(std::span<const Person> people, std::span<const Occurrence>
   const auto texts = [](const Person& p) {
     return p.ID.size() + p.Name.size() + p.Kind.size() + p.Note.size();
   };
-  std::size_t n = 1024 + 2 * in.folder.size() + (in.notice ? 2 * in.notice->size() : 0);
+  std::size_t n = 1024 + 2 * in.folder.size() + (in.notice ? 4 * in.notice->size() : 0);
   for (const Person& p : people) n += 500 + 2 * texts(p) + p.Greg.size() + p.Adar.size();
   for (const Occurrence& o : soon) n += 450 + texts(people[o.person]);
   return n;
@@ -95,7 +95,10 @@ StateInputs stateInputs(const Engine& engine, const shell::Platform& platform) {
   in.today = engine.today();
   in.autostart = platform.autostartOn();
   in.folder = pathText(outputDir(platform));
-  if (auto notice = engine.notice(); !notice.empty()) in.notice = std::move(notice);
+  if (auto notice = engine.notice(); !notice.empty()) {
+    in.notice = std::move(notice);
+    in.noticeFiles = engine.noticeFiles();
+  }
   return in;
 }
 
@@ -127,6 +130,11 @@ std::string stateBytes(const Settings& s, const StateInputs& in) {
   w.key("folder").string(in.folder);
   w.key("hour").integer(s.Hour);
   if (in.notice) w.key("notice").string(*in.notice);
+  if (in.notice && in.noticeFiles) {
+    w.key("noticeFiles").beginArray();
+    for (const std::string& f : *in.noticeFiles) w.string(f);
+    w.endArray();
+  }
 
   // Each person as the page sees it: the record's own keys, its Hebrew date and its next event.
   w.key("people").beginArray();
@@ -189,6 +197,16 @@ std::string withCounts(std::string_view state, const ImportCounts& n) {
   out += "\"existing\":" + std::to_string(n.existing) + ',';
   out.append(state.substr(folder, today - folder));
   out += "\"skipped\":" + std::to_string(n.skipped) + ',';
+  if (!n.skippedList.empty()) {
+    Json list = Json::array();
+    for (const auto& [name, why] : n.skippedList) {
+      Json one = Json::object();
+      one["name"] = name;
+      one["why"] = why;
+      list.push_back(std::move(one));
+    }
+    out += "\"skippedList\":" + list.dump(-1, ' ', false, Json::error_handler_t::replace) + ',';
+  }
   out.append(state.substr(today));
   return out;
 }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/engine.hpp"
 #include "shell/platform.hpp"
@@ -18,6 +20,8 @@ struct StateInputs {
   bool autostart = false;             // whether the autostart entry exists at this moment
   std::string folder;                 // the output folder as text
   std::optional<std::string> notice;  // written only when present, between "hour" and "people"
+  // The kept copies the notice names, when it is about the dates file: "noticeFiles", after it.
+  std::optional<std::vector<std::string>> noticeFiles;
   bool operator==(const StateInputs&) const = default;
 };
 
@@ -32,9 +36,13 @@ struct ImportCounts {
   std::int64_t added = 0;     // new in the list
   std::int64_t existing = 0;  // already there
   std::int64_t skipped = 0;   // failed the check, or the list was full
+  // The first skipped records (at most `namedSkips`): the name as in the file, and why.
+  std::vector<std::pair<std::string, std::string>> skippedList;
 };
+inline constexpr std::size_t namedSkips = 10;
 // The state's bytes with the import's counts in their places by key order: "added" after
-// "accepted", "existing" before "folder", "skipped" before "today".
+// "accepted", "existing" before "folder", "skipped" (and "skippedList" of objects {"name",
+// "why"}, only when it holds any) before "today".
 std::string withCounts(std::string_view state, const ImportCounts& counts);
 
 }  // namespace korvalen::web

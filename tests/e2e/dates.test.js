@@ -190,7 +190,7 @@ test('editing opens a civil date in civil mode and saves in place', async () => 
   await page.waitForSelector('#editDlg', { state: 'visible' });
   assert.equal(await page.textContent('#editTitle'), 'עריכת תאריך');
   assert.ok(await page.isChecked('input[name=mode][value=greg]'));
-  assert.equal(await page.inputValue('#gDate'), '2025-03-13');
+  assert.equal(await page.inputValue('#gDate'), '13.3.2025');
   assert.ok(await page.isChecked('#sunset'));
   assert.ok(await page.isChecked('input[name=adar][value=adar2]'));
   await previewText(page, 'י"ד');
