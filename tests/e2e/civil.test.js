@@ -87,6 +87,6 @@ test('every civil date in the list is d.m.yyyy, and an entry after sunset says s
   assert.equal(await page.inputValue('#gDate'), '3.3.2015');
   assert.ok(await page.isChecked('#sunset'));
   await converted(page);
-  assert.ok((await page.textContent('#preview')).includes('3.3.2015 אחרי השקיעה'));
+  assert.ok((await page.textContent('#preview')).includes('3.3.2015 אחרי השקיעה · זה התאריך העברי שיישמר'));
   await page.click('#cancelBtn');
 });

@@ -74,9 +74,9 @@ test('an import names the records it left out, at most ten, each with its reason
   await chooser.setFiles({ name: 'b.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify({ people })) });
   await page.waitForSelector('#toastText .skips');
   const skips = await page.textContent('#toastText .skips');
-  assert.equal(skips, 'לא נטענו: "אדר ב" (בשנת תשפ"ה לא היה אדר ב\' (היא לא שנה מעוברת). בחרו "אדר".); ' +
+  assert.equal(skips, '"אדר ב" (בשנת תשפ"ה לא היה אדר ב\' (היא לא שנה מעוברת). בחרו "אדר".); ' +
     '"בלי שם" (כתבו שם); ' + [1, 2, 3, 4, 5, 6, 7, 8].map((i) => `"רע ${i}" (הנתונים לא תקינים)`).join('; ') + '; ועוד 2.');
-  assert.ok((await page.textContent('#toastText')).startsWith('נוסף תאריך אחד.'));
+  assert.ok((await page.textContent('#toastText')).startsWith('נוסף תאריך אחד. 12 תאריכים לא נטענו:'));
   await shot(page, 'import-skipped-800x600', 'an import that left records out: the strip names each one with its reason, ten at most');
   await hideToast(page);
 });
