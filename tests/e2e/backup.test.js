@@ -107,7 +107,7 @@ test('one of each is counted in the singular', async () => {
     { name: 'שבור', kind: 'other', day: 31, month: 2, year: 5770 },
   ] }));
   assert.equal(await toast(page, 'נוסף תאריך אחד. תאריך אחד כבר היה ברשימה. תאריך אחד לא נטען:' +
-    '"שבור" (בשנת תש"ל היו בחודש אייר רק 29 ימים.).'), false);
+    '"שבור" (התאריך לא תקין).'), false);
   assert.equal(await page.textContent('#countAll'), '5');
 });
 
