@@ -11,6 +11,7 @@ const { launch } = require('./lib/browser');
 const { mainPage, texts } = require('./lib/pages');
 const { until } = require('./lib/wait');
 const { shot } = require('./lib/shots');
+const { violations } = require('./lib/axe');
 
 let app, browser;
 const GOOD = { accepted: true, days: [7, 1, 0], hour: 9,
@@ -75,6 +76,7 @@ test('without a copy: the dates could not be read, nothing was deleted, a backup
 test('with a copy: the dates were restored from the last copy, and its date is given', async () => {
   const { page, kept } = await damagedStart(true);
   const text = await stripChecks(page, kept);
+  assert.deepEqual(await violations(page), []);
   assert.ok(text.includes('התאריכים שוחזרו מהעותק האחרון שנשמר (מתאריך 14.12.2025).'), text);
   await shot(page, 'damaged-with-copy-800x600', 'a damaged dates file started from its last copy: the strip gives the copy\'s date, the kept path and the two buttons');
   await page.click('#t-all');

@@ -7,6 +7,7 @@ const { startApp } = require('./lib/app');
 const { launch } = require('./lib/browser');
 const { mainPage, openAdd, toast, hideToast, previewText } = require('./lib/pages');
 const { shot } = require('./lib/shots');
+const { violations } = require('./lib/axe');
 
 let app, browser, page;
 before(async () => {
@@ -35,6 +36,7 @@ test('an empty name is marked at the name field, and the mark goes as the name i
   assert.equal(outline, 'rgb(255, 179, 168)');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'name');
   await shot(page, 'field-error-name-800x600', 'the add dialog saved without a name: the name field outlined in red with "כתבו שם" beside it');
+  assert.deepEqual(await violations(page), []);
   await page.fill('#name', 'אבא');
   assert.equal(await invalid('#name'), false);
   assert.equal(await page.$('#nameErr'), null);
@@ -77,6 +79,7 @@ test('an import names the records it left out, at most ten, each with its reason
   assert.equal(skips, '"אדר ב" (בשנת תשפ"ה לא היה אדר ב\' (היא לא שנה מעוברת). בחרו "אדר".); ' +
     '"בלי שם" (כתבו שם); ' + [1, 2, 3, 4, 5, 6, 7, 8].map((i) => `"רע ${i}" (הנתונים לא תקינים)`).join('; ') + '; ועוד 2.');
   assert.ok((await page.textContent('#toastText')).startsWith('נוסף תאריך אחד. 12 תאריכים לא נטענו:'));
+  assert.deepEqual(await violations(page), []);
   await shot(page, 'import-skipped-800x600', 'an import that left records out: the strip names each one with its reason, ten at most');
   await hideToast(page);
 });

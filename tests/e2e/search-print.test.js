@@ -8,6 +8,7 @@ const { startApp } = require('./lib/app');
 const { launch } = require('./lib/browser');
 const { mainPage, texts } = require('./lib/pages');
 const { shot } = require('./lib/shots');
+const { violations } = require('./lib/axe');
 
 let app, browser, page;
 const P = (id, name, kind, day, month, year, extra = {}) => Object.assign({ id, name, kind, day, month, year }, extra);
@@ -60,6 +61,7 @@ test('the print tab offers the year before and this year to nine years ahead; no
   for (const c of await page.$$('input[name=pk]')) await c.uncheck();
   assert.equal(await page.isVisible('#frame'), false);
   assert.equal(await page.textContent('#frameEmpty'), 'סמנו לפחות סוג אחד ב"מה להכניס ללוח", ואז יופיע כאן הלוח.');
+  assert.deepEqual(await violations(page), []);
   await shot(page, 'print-empty-800x600', 'the print tab with no kind ticked: the note in place of the preview; the year list open to nine years ahead');
   await page.check('input[name=pk][value=yahrzeit]');
   assert.equal(await page.isVisible('#frameEmpty'), false);

@@ -8,6 +8,7 @@ const { startApp } = require('./lib/app');
 const { launch } = require('./lib/browser');
 const { mainPage, openAdd, converted, hideToast } = require('./lib/pages');
 const { shot } = require('./lib/shots');
+const { violations } = require('./lib/axe');
 
 let app, browser;
 before(async () => {
@@ -60,6 +61,7 @@ for (const [width, height] of [[800, 600], [1366, 696]]) {
     await converted(page);
     await page.waitForSelector('#adarBox', { state: 'visible' });
     assert.deepEqual(await fits(page), [], 'civil, with the Adar box');
+    assert.deepEqual(await violations(page), []);
     if (width === 800) await shot(page, 'dialog-civil-800x600', 'the add dialog in civil mode with the Adar box, whole at 800x600');
     await page.click('#cancelBtn');
     await page.context().close();
