@@ -126,6 +126,7 @@ int start(const std::vector<std::string>& args, Startup& deps) {
       [notices](const std::vector<Event>& events, bool test) { notices->showNotice(events, test); },
       saveAfterKeeping(platform, std::move(loaded.unkept)));
   engine->setNotice(std::move(loaded.notice));
+  engine->setNoticeFiles(std::move(loaded.files));
   engine->setZone([&platform](std::int64_t t) { return platform.utcOffset(t); });
 
   // The reminder task.

@@ -24,14 +24,18 @@ std::int64_t number(std::string_view digits) {
   return n;
 }
 
-// The day number of a typed civil date, when it has the right shape and exists as written
-// (no rolling over of months or days: 2025-02-30 is refused, not read as 2 March).
+// Civil years a typed date may have. Before 1800 a year is likely a slip (year 1 would be Hebrew
+// 3761, written exactly like 5761), and 2239 ends the last full Hebrew year of the check (6000).
+constexpr std::int64_t firstCivilYear = 1800, lastCivilYear = 2239;
+
+// The day number of a typed civil date, when it has the right shape, lies in the years above and
+// exists as written (no rolling over of months or days: 2025-02-30 is refused, not read as 2 March).
 std::optional<std::int64_t> civilInput(std::string_view text) {
   if (!isCivilDateShape(text)) return std::nullopt;
   const std::int64_t year = number(text.substr(0, 4));
   const std::int64_t month = number(text.substr(5, 2));
   const std::int64_t day = number(text.substr(8, 2));
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > civilMonthDays(year, month)) {
+  if (year < firstCivilYear || year > lastCivilYear || month < 1 || month > 12 || day < 1 || day > civilMonthDays(year, month)) {
     return std::nullopt;
   }
   return civilDay(year, month, day);

@@ -69,8 +69,9 @@ Result<fs::path> makeOutputDir(const shell::Platform& platform) {
 // Writes the bytes under the first name of the calendar's base name and the extension that is
 // still free as it is created, readable by the owner only: the calendar names the family's dates.
 Result<SavedFile> writeFree(const shell::Platform& platform, const fs::path& folder,
-                            std::int64_t year, std::string_view extension, std::string_view bytes) {
-  const auto path = createUnique(folder, calendarBaseName(year), extension, [&](const fs::path& p) {
+                            std::string_view base, std::string_view extension,
+                            std::string_view bytes) {
+  const auto path = createUnique(folder, base, extension, [&](const fs::path& p) {
     return platform.writeNewFile(p, bytes, fs::perms(0600));
   });
   if (!path) return fail(std::string(saveFailure));
@@ -94,7 +95,8 @@ Result<SavedFile> saveIcs(const Engine& engine, const shell::Platform& platform,
   if (!folder) return std::unexpected(folder.error());
   static const std::vector<std::int64_t> noDays;
   const std::string bytes = buildIcs(*events, s->Days ? *s->Days : noDays, s->Hour, now);
-  return writeFree(platform, *folder, req.Year, ".ics", bytes);
+  // The file holds ten years: its name gives the first and the last.
+  return writeFree(platform, *folder, calendarSpanBaseName(req.Year, icsYears), ".ics", bytes);
 }
 
 }  // namespace
@@ -114,7 +116,7 @@ Result<SavedFile> saveCalendar(const Engine& engine, const shell::Platform& plat
   if (format == CalendarFormat::docx) {
     const auto bytes = buildDocx(*list);
     if (!bytes) return std::unexpected(bytes.error());
-    return writeFree(platform, *folder, req.Year, ".docx", *bytes);
+    return writeFree(platform, *folder, calendarBaseName(req.Year), ".docx", *bytes);
   }
 
   // The name is taken at once by an empty file, which the finished PDF then replaces.

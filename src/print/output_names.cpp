@@ -66,6 +66,12 @@ std::string calendarBaseName(std::int64_t year) {
   return fileName(std::string(defaultBaseName) + " " + numeral);
 }
 
+std::string calendarSpanBaseName(std::int64_t year, std::int64_t count) {
+  std::string last = gematria(year + count - 1);
+  std::erase(last, '"');
+  return fileName(calendarBaseName(year) + "-" + last);
+}
+
 namespace {
 
 // The i-th name of a file: "base.ext", then "base (2).ext" up to "base (999).ext".

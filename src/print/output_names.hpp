@@ -30,6 +30,9 @@ std::string fileName(std::string_view text);
 // The base name of the calendar of a Hebrew year: "לוח תאריכים " and the year's numeral without
 // its double quote (5785 -> לוח תאריכים תשפה).
 std::string calendarBaseName(std::int64_t year);
+// The base name of a calendar file of `count` years from `year` on: both ends of its span
+// (5786 and 10 -> לוח תאריכים תשפו-תשצה).
+std::string calendarSpanBaseName(std::int64_t year, std::int64_t count);
 
 // The first free name of base + extension, base (2) + extension ... base (999) + extension in
 // folder; `isFree` says whether a path is free. None when all 999 are taken: an existing file is

@@ -72,7 +72,7 @@ std::string joinLabels(const std::vector<std::string_view>& labels) {
 Result<PrintList> printList(const std::vector<Person>& people, std::int64_t today,
                             std::int64_t year, const std::vector<std::string>& kinds) {
   const std::int64_t current = toHebrew(today).year;
-  if (year < current - 1 || year > current + 3) return std::unexpected(invalidData());
+  if (year < current - 1 || year > current + 9) return std::unexpected(invalidData());
 
   std::vector<std::string_view> labels;
   std::set<std::string> chosen = chooseKinds(kinds, labels);

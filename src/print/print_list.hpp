@@ -52,7 +52,7 @@ inline constexpr std::array<SubtitleLabel, 4> subtitleLabels{{
 std::string joinLabels(const std::vector<std::string_view>& labels);
 
 // The calendar of Hebrew year `year` for the given people, seen from day number `today`.
-// Refuses a year outside the previous one to three years ahead ("הנתונים לא תקינים"), then a
+// Refuses a year outside the previous one to nine years ahead ("הנתונים לא תקינים"), then a
 // request that names none of the four kinds ("בחרו מה להכניס ללוח"). Kind codes match exactly.
 Result<PrintList> printList(const std::vector<Person>& people, std::int64_t today,
                             std::int64_t year, const std::vector<std::string>& kinds);

@@ -51,4 +51,14 @@ std::string Engine::notice() const {
   return notice_;
 }
 
+void Engine::setNoticeFiles(std::optional<std::vector<std::string>> files) {
+  std::lock_guard lock(mu_);
+  noticeFiles_ = std::move(files);
+}
+
+std::optional<std::vector<std::string>> Engine::noticeFiles() const {
+  std::lock_guard lock(mu_);
+  return noticeFiles_;
+}
+
 }  // namespace korvalen

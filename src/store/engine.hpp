@@ -56,6 +56,10 @@ class Engine {
   // by start-up and shown for the whole run: every main window shows it once as it opens.
   void setNotice(std::string text);
   std::string notice() const;
+  // When the notice is about the dates file: the paths of the kept copies it names (possibly
+  // none), so that the page can show them whole and offer its next steps. Absent otherwise.
+  void setNoticeFiles(std::optional<std::vector<std::string>> files);
+  std::optional<std::vector<std::string>> noticeFiles() const;
 
  private:
   std::mutex transaction_;  // held through a whole update, save included
@@ -63,6 +67,7 @@ class Engine {
   Snapshot s_;
   std::optional<std::vector<Event>> pending_;
   std::string notice_;
+  std::optional<std::vector<std::string>> noticeFiles_;
   Clock clock_;
   ZoneOffset zone_;
   Notify notify_;

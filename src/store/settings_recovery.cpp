@@ -61,8 +61,24 @@ std::optional<fs::path> alreadyKept(const fs::path& file, const fs::path& prefix
   return std::nullopt;
 }
 
-std::string keptText(const fs::path& kept) {
-  return pathText(kept.filename()) + " בתיקייה " + pathText(kept.parent_path());
+// " (מתאריך d.m.yyyy)": the local date on which the last copy was written, or nothing when
+// the file system does not tell.
+std::string bakDate(const shell::Platform& p, const fs::path& bak) {
+  std::error_code ec;
+  const auto written = fs::last_write_time(bak, ec);
+  if (ec) return {};
+  try {
+    const auto unix = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::file_clock::to_sys(written).time_since_epoch())
+                          .count();
+    const std::int64_t days = TimeValue::floorDiv(unix + p.now().offset, 86400);
+    const std::chrono::year_month_day d{std::chrono::sys_days{std::chrono::days{days}}};
+    return " (מתאריך " + std::to_string(static_cast<unsigned>(d.day())) + "." +
+           std::to_string(static_cast<unsigned>(d.month())) + "." +
+           std::to_string(static_cast<int>(d.year())) + ")";
+  } catch (...) {
+    return {};
+  }
 }
 
 }  // namespace
@@ -169,53 +185,63 @@ StartSettings loadFiles(const shell::Platform& p) {
     return out;
   }
 
-  // Keeps one file, or leaves it for the first save to keep; the kept name and folder in words.
+  // Keeps one file, or leaves it for the first save to keep; the kept copy's full path.
+  out.files.emplace();
   const auto keep = [&](const fs::path& f) -> std::optional<std::string> {
-    if (auto kept = keepFile(p, f)) return keptText(*kept);
+    if (auto kept = keepFile(p, f)) {
+      out.files->push_back(pathText(*kept));
+      return out.files->back();
+    }
     out.unkept.push_back(f);
     return std::nullopt;
   };
   const std::string notKept =
       " לא הצלחנו לשמור ממנו עותק, ולכן שינויים לא יישמרו עד שנצליח (הקובץ עצמו לא נמחק ולא "
       "ישתנה).";
+  const std::string restored =
+      "התאריכים שוחזרו מהעותק האחרון שנשמר" + bakDate(p, bakFile) + ".";
+  const std::string loadBackup = " אם יש לכם קובץ גיבוי, אפשר לטעון אותו.";
 
   std::string notice;
   if (main.kind == SettingsRead::unusable) {
-    notice = "לא הצלחנו לקרוא את קובץ התאריכים settings.json, ולכן התוכנה נפתחה ";
+    notice = "לא הצלחנו לקרוא את קובץ התאריכים. ";
     if (bak.kind == SettingsRead::usable) {
       out.settings = std::move(bak.settings);
-      notice += "מהגרסה הקודמת שלו (settings.json.bak).";
+      notice += restored;
     } else {
       out.settings = defaultSettings();
-      notice += "בלי התאריכים שבו.";
+      notice += "התוכנה נפתחה בלי התאריכים שבו.";
     }
     if (auto kept = keep(file))
-      notice += " הקובץ לא נמחק: הוא נשמר כמו שהוא בשם " + *kept + ".";
+      notice += " שום דבר לא נמחק: הקובץ נשמר כמו שהוא כאן: " + *kept + ".";
     else
       notice += notKept;
     std::error_code ec;
     if (bak.kind == SettingsRead::unusable && !fs::equivalent(file, bakFile, ec)) {
-      notice += " גם את הגרסה הקודמת שלו (settings.json.bak) לא הצלחנו לקרוא;";
+      notice += " גם את העותק האחרון שלו לא הצלחנו לקרוא;";
       if (auto kept = keep(bakFile))
-        notice += " היא נשמרה כמו שהיא בשם " + *kept + ".";
+        notice += " גם הוא נשמר כמו שהוא כאן: " + *kept + ".";
       else
         notice += notKept;
     }
+    if (bak.kind != SettingsRead::usable) notice += loadBackup;
   } else if (bak.kind == SettingsRead::usable) {
     out.settings = std::move(bak.settings);
-    notice =
-        "קובץ התאריכים settings.json לא נמצא, ולכן התוכנה נפתחה מהגרסה הקודמת שלו "
-        "(settings.json.bak).";
+    notice = "קובץ התאריכים לא נמצא. " + restored;
   } else {
     out.settings = defaultSettings();
     notice =
-        "קובץ התאריכים settings.json לא נמצא, ואת הגרסה הקודמת שלו (settings.json.bak) לא "
-        "הצלחנו לקרוא, ולכן התוכנה נפתחה בלי תאריכים.";
+        "קובץ התאריכים לא נמצא, ואת העותק האחרון שלו לא הצלחנו לקרוא, ולכן התוכנה נפתחה בלי "
+        "תאריכים.";
     if (auto kept = keep(bakFile))
-      notice += " הגרסה הקודמת לא נמחקה: היא נשמרה כמו שהיא בשם " + *kept + ".";
+      notice += " שום דבר לא נמחק: העותק נשמר כמו שהוא כאן: " + *kept + ".";
     else
       notice += notKept;
+    notice += loadBackup;
   }
+  // A dates file was there, so the terms were accepted on this computer before: the way back
+  // (the notice's buttons) is not hidden behind them again.
+  out.settings.Accepted = true;
   out.notice = std::move(notice);
   return out;
 }

@@ -6,6 +6,7 @@
 // a notice, what happened and where the kept file lies.
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ namespace korvalen {
 struct StartSettings {
   Settings settings;
   std::string notice;  // Hebrew; empty when settings.json was used as it is or there was none
+  // When the notice is about the dates file (not only about records): the full paths of the
+  // copies kept, each also written whole in the notice.
+  std::optional<std::vector<std::string>> files;
   // Files that cannot be used and could not be kept yet: no save may run before they are.
   std::vector<std::filesystem::path> unkept;
 };

@@ -10,6 +10,7 @@
 #include "print/output_names.hpp"
 #include "web/routes.hpp"
 #include "web/state.hpp"
+#include "core/utf8.hpp"
 
 namespace korvalen::web {
 namespace {
@@ -30,6 +31,18 @@ std::string localDate(const TimeValue& t) {
   std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld", static_cast<long long>(c.year),
                 static_cast<long long>(c.month), static_cast<long long>(c.day));
   return buf;
+}
+
+// A name as the import's reply shows it: at most 80 characters, cut only between characters.
+std::string shownName(std::string_view name) {
+  std::size_t at = 0;
+  char32_t c;
+  for (int n = 0; at < name.size() && n < 80; ++n) {
+    const std::size_t len = decodeUtf8(name, at, c);
+    if (len == 0) break;
+    at += len;
+  }
+  return std::string(name.substr(0, at));
 }
 
 Status exportBackup(Response& res, const Services& s) {
@@ -72,9 +85,15 @@ Status importBackup(Response& res, const Request& req, const Services& s) {
   // Each record is checked before the lock is taken and before it draws an identifier, so that
   // a body full of records that fail costs no random bytes and holds up nobody.
   std::vector<Person> fit;
+  // The first records left out, by name with the reason, so the user knows which to look at.
+  std::vector<std::pair<std::string, std::string>> failedList;
   for (Person& r : *incoming) {
     r.ID = "00000000";  // the file's identifiers are never used; a real one is drawn on adding
-    if (clean(r)) fit.push_back(std::move(r));
+    if (auto ok = clean(r)) {
+      fit.push_back(std::move(r));
+    } else if (failedList.size() < namedSkips) {
+      failedList.emplace_back(shownName(r.Name), ok.error().text);
+    }
   }
   const int failedCheck = static_cast<int>(incoming->size() - fit.size());
   incoming.reset();
@@ -83,8 +102,14 @@ Status importBackup(Response& res, const Request& req, const Services& s) {
   // Every record of the request ends in one count: added, already in the list, or skipped
   // (failed the check, or the list is full).
   int added = 0, existing = 0, skipped = 0;
+  std::vector<std::pair<std::string, std::string>> skippedList;
+  const auto skip = [&](const Person& p, const char* why) {
+    ++skipped;
+    if (skippedList.size() < namedSkips) skippedList.emplace_back(shownName(p.Name), why);
+  };
   if (auto st = s.engine.update([&](Settings& c) -> Status {
         added = existing = skipped = 0;
+        skippedList = failedList;
         if (!c.People) c.People.emplace();
         std::set<std::string> seen;
         for (const auto& p : *c.People) seen.insert(duplicateKey(p));
@@ -96,12 +121,12 @@ Status importBackup(Response& res, const Request& req, const Services& s) {
             continue;
           }
           if (c.People->size() >= maxPeople) {
-            ++skipped;
+            skip(p, "הרשימה מלאה (יש בה כבר 2000 תאריכים)");
             continue;
           }
           auto id = newID(s.platform);
           if (!id) {
-            ++skipped;
+            skip(p, "משהו השתבש");
             continue;
           }
           Person r = p;
@@ -116,7 +141,7 @@ Status importBackup(Response& res, const Request& req, const Services& s) {
       !st)
     return st;
   replyJson(res, stateBytes(*s.engine.settings(), stateInputs(s.engine, s.platform),
-                            ImportCounts{added, existing, skipped}));
+                            ImportCounts{added, existing, skipped, std::move(skippedList)}));
   return {};
 }
 

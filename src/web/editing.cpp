@@ -8,6 +8,7 @@
 #include "calendar/check.hpp"
 #include "calendar/places.hpp"
 #include "core/detach.hpp"
+#include "core/settings_file.hpp"
 #include "events/reminders.hpp"
 #include "print/output_names.hpp"
 #include "platform/apps.hpp"
@@ -152,11 +153,19 @@ Status accept(Response& res, const Request& req, const Services& s) {
 }
 
 Status openCall(Response& res, const Request& req, const Services& s) {
-  std::string path;
+  std::string path, which;
   // A body that cannot be read asks for the folder.
   if (!decode(req, 4096,
-              [&](const Json& j) { return ObjectReader(j).field("path", path).status(); }))
-    path.clear();
+              [&](const Json& j) {
+                return ObjectReader(j).field("path", path).field("folder", which).status();
+              }))
+    path.clear(), which.clear();
+  // {"folder": "settings"}: the folder of the dates file, which the program alone names.
+  if (which == "settings") {
+    s.platform.openPath(pathText(settingsPath(s.platform).parent_path()));
+    reply(res, true);
+    return {};
+  }
   const std::filesystem::path folder = outputDir(s.platform);
   const std::string target = openTarget(pathText(folder), path);
   if (target.empty()) return fail("forbidden");

@@ -90,7 +90,7 @@ std::size_t estimate(std::span<const Person> people, std::span<const Occurrence>
   const auto texts = [](const Person& p) {
     return p.ID.size() + p.Name.size() + p.Kind.size() + p.Note.size();
   };
-  std::size_t n = 1024 + 2 * in.folder.size() + (in.notice ? 2 * in.notice->size() : 0);
+  std::size_t n = 1024 + 2 * in.folder.size() + (in.notice ? 4 * in.notice->size() : 0);
   for (const Person& p : people) n += 500 + 2 * texts(p) + p.Greg.size() + p.Adar.size();
   for (const Occurrence& o : soon) n += 450 + texts(people[o.person]);
   return n;
@@ -108,7 +108,10 @@ StateInputs stateInputs(const Engine& engine, const shell::Platform& platform) {
     in.afterSunset = afterSunset(eveningOf(*s, in.zone), now.unix);
   in.autostart = platform.autostartOn();
   in.folder = pathText(outputDir(platform));
-  if (auto notice = engine.notice(); !notice.empty()) in.notice = std::move(notice);
+  if (auto notice = engine.notice(); !notice.empty()) {
+    in.notice = std::move(notice);
+    in.noticeFiles = engine.noticeFiles();
+  }
   return in;
 }
 
@@ -146,6 +149,11 @@ std::string stateBytes(const Settings& s, const StateInputs& in,
   w.key("folder").string(in.folder);
   w.key("hour").integer(s.Hour);
   if (in.notice) w.key("notice").string(*in.notice);
+  if (in.notice && in.noticeFiles) {
+    w.key("noticeFiles").beginArray();
+    for (const std::string& f : *in.noticeFiles) w.string(f);
+    w.endArray();
+  }
 
   // Each person as the page sees it: the record's own keys, its Hebrew date and its next event.
   w.key("people").beginArray();
@@ -171,7 +179,6 @@ std::string stateBytes(const Settings& s, const StateInputs& in,
   }
   w.endArray();
 
-  if (counts) w.key("skipped").integer(counts->skipped);
   // The family's place (an unknown code shows as none) and the places to choose from.
   w.key("place");
   if (evening.place) {
@@ -189,6 +196,16 @@ std::string stateBytes(const Settings& s, const StateInputs& in,
     w.beginObject().key("code").string(p.code).key("name").string(p.name).endObject();
   }
   w.endArray();
+
+  if (counts) {
+    w.key("skipped").integer(counts->skipped);
+    if (!counts->skippedList.empty()) {
+      w.key("skippedList").beginArray();
+      for (const auto& [name, why] : counts->skippedList)
+        w.beginObject().key("name").string(name).key("why").string(why).endObject();
+      w.endArray();
+    }
+  }
 
   w.key("today").beginObject();
   // With a place, the Hebrew date turns at sunset.

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "store/engine.hpp"
 #include "platform/platform.hpp"
@@ -25,8 +27,11 @@ struct StateInputs {
   bool afterSunset = false;
   bool operator==(const StateInputs& o) const {
     return today == o.today && autostart == o.autostart && folder == o.folder &&
-           notice == o.notice && offset == o.offset && afterSunset == o.afterSunset;
+           notice == o.notice && noticeFiles == o.noticeFiles && offset == o.offset &&
+           afterSunset == o.afterSunset;
   }
+  // The kept copies the notice names, when it is about the dates file: "noticeFiles", after it.
+  std::optional<std::vector<std::string>> noticeFiles;
 };
 
 // The inputs at this moment: today from the engine's clock, the entry and the folder asked afresh.
@@ -37,10 +42,14 @@ struct ImportCounts {
   std::int64_t added = 0;     // new in the list
   std::int64_t existing = 0;  // already there
   std::int64_t skipped = 0;   // failed the check, or the list was full
+  // The first skipped records (at most `namedSkips`): the name as in the file, and why.
+  std::vector<std::pair<std::string, std::string>> skippedList;
 };
 
+inline constexpr std::size_t namedSkips = 10;
 // The reply bytes of the state: compact JSON, keys in lexical order, one trailing line feed.
-// An import's reply carries its counts too, each in its place by key order.
+// An import's reply carries its counts too, each in its place by key order ("skippedList" of
+// objects {"name", "why"}, only when it holds any).
 std::string stateBytes(const Settings& s, const StateInputs& in,
                        const std::optional<ImportCounts>& counts = std::nullopt);
 

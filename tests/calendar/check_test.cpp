@@ -153,7 +153,8 @@ TEST(Convert, CivilDate) {
   EXPECT_EQ(convert(civil("2024-03-24")).dump(),
             R"({"day":14,"heb":"י\"ד באדר ב' תשפ\"ד","month":13,"plainAdar":false,"year":5784})");
   EXPECT_EQ(convert(civil("2024-02-29"))["day"], 20);  // a leap day exists
-  EXPECT_EQ(convert(civil("0001-01-01"))["year"], 3761);
+  EXPECT_EQ(convert(civil("1800-01-01"))["year"], 5560);  // the first civil year taken
+  EXPECT_EQ(convert(civil("2239-12-31"))["year"], 6000);  // the last one
 }
 
 TEST(Convert, RefusedCivilDates) {
@@ -162,6 +163,7 @@ TEST(Convert, RefusedCivilDates) {
       "2025-3-1",   "2025/03/01", " 2025-03-01", "2025-03-01 ", "+025-03-01", "-025-03-01",
       "2025-03-1a", "20250-3-01", "1900-02-29",  "9999-12-31",
       "2440-12-31",  // Hebrew year 6201, refused by the date check
+      "0001-01-01", "1500-03-10", "1799-12-31", "2240-01-01",  // civil years outside 1800-2239
   };
   for (const char* text : refused) {
     EXPECT_EQ(convert(civil(text)).dump(), R"({"error":"התאריך לא תקין"})") << text;

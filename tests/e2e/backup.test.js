@@ -91,7 +91,8 @@ test('an import adds the new records once and counts the duplicates and the brok
   });
   await page.setInputFiles('#importFile', file);
   // Two added; a stored one and a repeat of an added one already there; three fail the check.
-  assert.equal(await toast(page, 'נוספו 2 תאריכים. 2 תאריכים כבר היו ברשימה. 3 תאריכים לא נטענו, כי הנתונים לא תקינים.'), false);
+  assert.equal(await toast(page, 'נוספו 2 תאריכים. 2 תאריכים כבר היו ברשימה. 3 תאריכים לא נטענו:' +
+    '"מסיבה" (הנתונים לא תקינים); "אדר ב׳" (בשנת תשפ"ה לא היה אדר ב\' (היא לא שנה מעוברת). בחרו "אדר".); "בלי שם" (כתבו שם).'), false);
   assert.equal(await page.textContent('#countAll'), '4');
   const people = app.readSettings().people;
   assert.deepEqual(people.map((p) => p.name), ['סבא משה', 'רות', 'יעל', 'ההורים']);
@@ -105,7 +106,8 @@ test('one of each is counted in the singular', async () => {
     { name: 'רות', kind: 'birthday', day: 20, month: 2, year: 5775 },
     { name: 'שבור', kind: 'other', day: 31, month: 2, year: 5770 },
   ] }));
-  assert.equal(await toast(page, 'נוסף תאריך אחד. תאריך אחד כבר היה ברשימה. תאריך אחד לא נטען, כי הנתונים לא תקינים.'), false);
+  assert.equal(await toast(page, 'נוסף תאריך אחד. תאריך אחד כבר היה ברשימה. תאריך אחד לא נטען:' +
+    '"שבור" (התאריך לא תקין).'), false);
   assert.equal(await page.textContent('#countAll'), '5');
 });
 

@@ -55,7 +55,8 @@ test('a yahrzeit entered as a civil date shows the Hebrew date the service compu
   const ahead = 'שימו לב: התאריך הזה עוד לא הגיע. אם השנה נכונה, אפשר לשמור. התזכורות יתחילו מיום השנה הראשון שלו.';
   assert.equal(await previewText(page, 'י"ג'), 'י"ג באדר תשפ"הזה התאריך העברי שיישמר' + ahead);
   await page.check('#sunset');
-  assert.equal(await previewText(page, 'י"ד'), 'י"ד באדר תשפ"הזה התאריך העברי שיישמר' + ahead);
+  // After sunset the preview names the civil day it was entered as, with the mark.
+  assert.equal(await previewText(page, 'י"ד'), 'י"ד באדר תשפ"ה13.3.2025 אחרי השקיעה · זה התאריך העברי שיישמר' + ahead);
 
   // Adar of a common year: the yahrzeit asks which Adar to keep in leap years; other kinds do not.
   assert.ok(await visible(page, '#adarBox'));
@@ -190,7 +191,7 @@ test('editing opens a civil date in civil mode and saves in place', async () => 
   await page.waitForSelector('#editDlg', { state: 'visible' });
   assert.equal(await page.textContent('#editTitle'), 'עריכת תאריך');
   assert.ok(await page.isChecked('input[name=mode][value=greg]'));
-  assert.equal(await page.inputValue('#gDate'), '2025-03-13');
+  assert.equal(await page.inputValue('#gDate'), '13.3.2025');
   assert.ok(await page.isChecked('#sunset'));
   assert.ok(await page.isChecked('input[name=adar][value=adar2]'));
   await previewText(page, 'י"ד');

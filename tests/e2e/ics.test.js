@@ -67,12 +67,12 @@ test('the third button saves the calendar file and offers to open it or its fold
   await page.click('#ics');
   await page.waitForFunction(() => !document.getElementById('toast').hidden);
   const text = await page.textContent('#toastText');
-  assert.equal(text, 'קובץ היומן נשמר: לוח תאריכים תשפז.ics');
+  assert.equal(text, 'קובץ היומן נשמר: לוח תאריכים תשפז-תשצו.ics');
   assert.deepEqual(await texts(page, '#toastBtns button'), ['פתיחה', 'התיקייה']);
   assert.deepEqual(callsTo(page, '/api/ics').pop().body, { year: YEAR, kinds: KINDS });
 
   const state = await app.api('/api/state');
-  first = path.join(state.folder, 'לוח תאריכים תשפז.ics');
+  first = path.join(state.folder, 'לוח תאריכים תשפז-תשצו.ics');
   firstText = fs.readFileSync(first, 'utf8');
 
   await page.click('#toastBtns button:has-text("פתיחה")');
@@ -171,7 +171,7 @@ test('the UIDs are unique and the same in a second export', async () => {
 
   // Later, from the other call path: the same events under the same UIDs, in a file of its own.
   const second = await app.api('/api/ics', { year: YEAR, kinds: KINDS });
-  assert.equal(second.name, 'לוח תאריכים תשפז (2).ics');
+  assert.equal(second.name, 'לוח תאריכים תשפז-תשצו (2).ics');
   const secondText = fs.readFileSync(second.path, 'utf8');
   assert.deepEqual(uids(secondText), once);
   const withoutStamps = (t) => t.replace(/^DTSTAMP:.*\r\n/gm, '');
@@ -181,7 +181,7 @@ test('the UIDs are unique and the same in a second export', async () => {
 
 test('refusals come back as the other calendar files give them', async () => {
   const cases = [
-    [{ year: 5790, kinds: KINDS }, 'הנתונים לא תקינים'],
+    [{ year: 5796, kinds: KINDS }, 'הנתונים לא תקינים'],
     [{ year: YEAR, kinds: [] }, 'בחרו מה להכניס ללוח'],
     [{ year: YEAR, kinds: ['x'.repeat(1100)] }, 'הנתונים לא תקינים'],
   ];

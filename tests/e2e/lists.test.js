@@ -132,7 +132,7 @@ test('a date entered as a civil date shows it beside the Hebrew date', async () 
   const rows = await page.$$('#allList .row');
   let date = null;
   for (const r of rows) if ((await r.$eval('.who', (w) => w.textContent)) === 'לועזי') date = await r.$eval('.c-date', (x) => x.textContent);
-  assert.equal(date, 'התאריך' + c.heb + ' · 05.03.2015');
+  assert.equal(date, 'התאריך' + c.heb + ' · 5.3.2015');  // d.m.yyyy, as every civil date
 });
 
 test('the page remembers its tab, and opens the soon tab for a name it does not know', async () => {

@@ -27,16 +27,19 @@ test('the notice about an unusable file shows once as the page opens, red, until
 
   const page = await mainPage(browser, { clock: true });
   await page.waitForFunction(() => !document.getElementById('toast').hidden &&
-    document.getElementById('toastText').textContent.startsWith('לא הצלחנו לקרוא את קובץ התאריכים settings.json'));
+    document.getElementById('toastText').textContent.startsWith('לא הצלחנו לקרוא את קובץ התאריכים.'));
   assert.ok(await page.$eval('#toast', (b) => b.classList.contains('bad')), 'the red strip');
   assert.ok((await page.textContent('#toastText')).includes(kept[0]));
   await page.clock.runFor(60000);
   assert.ok(await visible(page, '#toast'), 'it stays until closed');
   await page.click('#toastX');
   assert.equal(await visible(page, '#toast'), false);
-  // A state drawn again (here after the first run's acceptance) does not bring it back.
-  await page.click('#agree');
-  await page.click('#start');
-  await page.waitForFunction(() => document.getElementById('about').hidden);
+  // The terms were accepted before the file was damaged: they are not asked again.
+  assert.equal(await visible(page, '#about'), false);
+  // A state drawn again (here after a change of the settings) does not bring it back.
+  await page.click('#t-settings');
+  await page.click('input[name=days][value="30"]');
+  await page.waitForFunction(() => document.getElementById('toastText').textContent === 'ההגדרות נשמרו.');
+  await page.click('#toastX');
   assert.equal(await visible(page, '#toast'), false);
 });

@@ -99,8 +99,11 @@ test('the test notice answers at once and opens the reminder window in test mode
 
 test('the print tab previews the chosen year and kinds', async () => {
   await page.click('#t-print');
-  assert.deepEqual(await texts(page, '#pYear option'), ['שנת תשפ"ו', 'שנת תשפ"ז']);
-  assert.deepEqual(await page.$$eval('#pYear option', (o) => o.map((x) => x.value)), ['5786', '5787']);
+  // The year before, and this year to nine years ahead; this year chosen.
+  assert.deepEqual((await texts(page, '#pYear option')).slice(0, 3), ['שנת תשפ"ה', 'שנת תשפ"ו', 'שנת תשפ"ז']);
+  assert.deepEqual(await page.$$eval('#pYear option', (o) => o.map((x) => x.value)),
+    ['5785', '5786', '5787', '5788', '5789', '5790', '5791', '5792', '5793', '5794', '5795']);
+  assert.equal(await page.inputValue('#pYear'), '5786');
   const src = () => page.getAttribute('#frame', 'src');
   const base = `/print?k=${app.token}&y=`;
   assert.equal(await src(), base + '5786&kinds=yahrzeit,birthday,wedding,other');

@@ -121,7 +121,7 @@ TEST_F(CalendarFiles, Failures) {
     std::string error;
   };
   const std::vector<Case> cases{
-      {{5790, {"birthday"}}, CalendarFormat::docx, "הנתונים לא תקינים"},
+      {{5795, {"birthday"}}, CalendarFormat::docx, "הנתונים לא תקינים"},
       {{5785, {}}, CalendarFormat::pdf, "בחרו מה להכניס ללוח"},
       {{5785, {"wedding"}}, CalendarFormat::docx, "אין תאריכים להכניס ללוח"},
       {{5785, {"birthday"}}, CalendarFormat::pdf, pdfFailureText()},  // no browser
@@ -170,7 +170,7 @@ TEST_F(CalendarFiles, CalendarFileHoldsTenYearsWithTheSettingsReminders) {
     return n;
   };
 
-  for (const std::string name : {"לוח תאריכים תשפה.ics", "לוח תאריכים תשפה (2).ics"}) {
+  for (const std::string name : {"לוח תאריכים תשפה-תשצד.ics", "לוח תאריכים תשפה-תשצד (2).ics"}) {
     const auto saved = saveCalendar(withDays, platform, token, {5785, {"yahrzeit", "birthday"}},
                                     CalendarFormat::ics);
     ASSERT_TRUE(saved) << saved.error().text;
@@ -199,7 +199,7 @@ TEST_F(CalendarFiles, CalendarFileHoldsTenYearsWithTheSettingsReminders) {
   EXPECT_EQ(docx->name, "לוח תאריכים תשפה.docx");
 
   // The same refusals as the other calendar files.
-  EXPECT_EQ(saveCalendar(withDays, platform, token, {5789, {"birthday"}}, CalendarFormat::ics)
+  EXPECT_EQ(saveCalendar(withDays, platform, token, {5795, {"birthday"}}, CalendarFormat::ics)
                 .error()
                 .text,
             "הנתונים לא תקינים");

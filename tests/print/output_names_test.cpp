@@ -31,6 +31,9 @@ TEST(FileName, Table) {
 TEST(FileName, CalendarBaseNameDropsTheNumeralMark) {
   EXPECT_EQ(calendarBaseName(5785), "לוח תאריכים תשפה");
   EXPECT_EQ(calendarBaseName(5786), "לוח תאריכים תשפו");
+  // A file of ten years names its first and last year.
+  EXPECT_EQ(calendarSpanBaseName(5786, 10), "לוח תאריכים תשפו-תשצה");
+  EXPECT_EQ(calendarSpanBaseName(5799, 2), "לוח תאריכים תשצט-תת");
 }
 
 TEST(UniquePath, NumbersUntilAFreeName) {

@@ -40,7 +40,7 @@ std::vector<std::string> names(const PrintList& l) {
 
 TEST(PrintList, YearWindowComesFirst) {
   const std::vector<std::pair<std::int64_t, bool>> cases{
-      {Y - 2, false}, {Y - 1, true},  {Y, true},          {Y + 3, true},     {Y + 4, false},
+      {Y - 2, false}, {Y - 1, true},  {Y, true},          {Y + 9, true},     {Y + 10, false},
       {0, false},     {-5785, false}, {INT64_MAX, false}, {INT64_MIN, false}};
   for (const auto& [year, ok] : cases) {
     SCOPED_TRACE(year);
@@ -58,8 +58,8 @@ TEST(PrintList, YearWindowComesFirst) {
 TEST(PrintList, WindowFollowsTheHebrewYearOfToday) {
   // 29 Elul 5785 and 1 Tishrei 5786 on either side of the new year.
   const std::int64_t newYear5786 = newYear(5786);
-  EXPECT_FALSE(printList(family, newYear5786 - 1, Y + 4, all));
-  EXPECT_TRUE(printList(family, newYear5786, Y + 4, all));
+  EXPECT_FALSE(printList(family, newYear5786 - 1, Y + 10, all));
+  EXPECT_TRUE(printList(family, newYear5786, Y + 10, all));
   EXPECT_TRUE(printList(family, newYear5786 - 1, Y - 1, all));
   EXPECT_FALSE(printList(family, newYear5786, Y - 1, all));
 }
@@ -134,7 +134,7 @@ TEST(PrintList, EngineUsesItsClockAndSettings) {
   const auto l = printList(engine, Y, {"birthday"});
   ASSERT_TRUE(l);
   EXPECT_EQ(*l, *printList(family, today, Y, {"birthday"}));
-  EXPECT_FALSE(printList(engine, Y + 4, {"birthday"}));
+  EXPECT_FALSE(printList(engine, Y + 10, {"birthday"}));
 
   const Engine empty(
       Settings{}, [noon] { return noon; }, [](const std::vector<Event>&, bool) {},
@@ -145,7 +145,7 @@ TEST(PrintList, EngineUsesItsClockAndSettings) {
 
 TEST(PrintYears, EachYearIsThatYearsPrintList) {
   // The first year is checked as the print list checks it, with its errors.
-  EXPECT_EQ(printYears(family, today, Y + 4, 10, all).error(), invalidData());
+  EXPECT_EQ(printYears(family, today, Y + 10, 10, all).error(), invalidData());
   EXPECT_EQ(printYears(family, today, Y - 2, 10, all).error(), invalidData());
   EXPECT_EQ(printYears(family, today, Y, 10, {"x"}).error().text, "בחרו מה להכניס ללוח");
 

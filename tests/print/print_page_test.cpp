@@ -63,7 +63,7 @@ TEST(PrintPage, FailureTable) {
   const std::vector<Case> cases{
       {"5785", "", "בחרו מה להכניס ללוח"},       {"5785", "Birthday", "בחרו מה להכניס ללוח"},
       {"", "birthday", "הנתונים לא תקינים"},     {"abc", "birthday", "הנתונים לא תקינים"},
-      {"5790", "birthday", "הנתונים לא תקינים"}, {"", "", "הנתונים לא תקינים"},
+      {"5795", "birthday", "הנתונים לא תקינים"}, {"", "", "הנתונים לא תקינים"},
   };
   for (const auto& c : cases) {
     const auto page = printPage(tmpl, people, today, c.y, c.kinds);

@@ -136,9 +136,13 @@ TEST_P(DamagedFile, IsNeverLostAndIsToldOnce) {
 
   StartSettings loaded = loadAtStart(p, inStoredRange);
   switch (c.from) {
-    case From::defaults:
-      EXPECT_EQ(loaded.settings, defaultSettings());
+    case From::defaults: {
+      // Defaults in place of a file that was there keep the terms accepted.
+      Settings want = defaultSettings();
+      want.Accepted = c.notice;
+      EXPECT_EQ(loaded.settings, want);
       break;
+    }
     case From::file:
       EXPECT_EQ(fileOf(loaded.settings), *c.file);
       break;

@@ -74,6 +74,11 @@ TEST_F(Backup, ImportSkipsDuplicatesInvalidRecordsAndGivesNewIdentifiers) {
   EXPECT_EQ(st["added"], 2);
   EXPECT_EQ(st["existing"], 2);
   EXPECT_EQ(st["skipped"], 3);
+  // The skipped records by name, each with the reason the user can act on.
+  EXPECT_EQ(st["skippedList"].dump(),
+            R"([{"name":"bad kind","why":"הנתונים לא תקינים"},)"
+            R"({"name":"no adar II","why":"בשנת תשפ\"ה לא היה אדר ב' (היא לא שנה מעוברת). בחרו \"אדר\"."},)"
+            R"({"name":"","why":"כתבו שם"}])");
   const auto& people = st["people"];
   ASSERT_EQ(people.size(), 3u);
   EXPECT_EQ(people[1]["name"], "חדש");
@@ -100,6 +105,27 @@ TEST_F(Backup, ImportStopsAtTheLimitOfPeople) {
   EXPECT_EQ(st["existing"], 0);
   EXPECT_EQ(st["skipped"], 2);  // no room left for them
   EXPECT_EQ(st["people"].size(), 2000u);
+  EXPECT_EQ(st["skippedList"].dump(),
+            R"j([{"name":"b","why":"הרשימה מלאה (יש בה כבר 2000 תאריכים)"},)j"
+            R"j({"name":"c","why":"הרשימה מלאה (יש בה כבר 2000 תאריכים)"}])j");
+}
+
+// At most ten skipped records are named, each name cut to 80 characters; the count stays whole.
+TEST_F(Backup, ImportNamesAtMostTenSkippedRecords) {
+  store(0);
+  std::vector<std::string> records;
+  std::string hebrew;
+  for (int i = 0; i < 100; ++i) hebrew += "א";
+  for (int i = 0; i < 25; ++i)
+    records.push_back(R"({"name":")" + hebrew + R"(","kind":"other","day":31,"month":7,"year":5700})");
+  const Json st = callJson("/api/import", importBody(records));
+  EXPECT_EQ(st["skipped"], 25);
+  ASSERT_EQ(st["skippedList"].size(), 10u);
+  EXPECT_EQ(st["skippedList"][0]["name"], hebrew.substr(0, 160));  // 80 letters of two bytes
+  EXPECT_EQ(st["skippedList"][9]["why"], "הנתונים לא תקינים");
+  // Nothing skipped: no list at all.
+  EXPECT_FALSE(callJson("/api/import", importBody({R"({"name":"a","kind":"other","day":1,"month":7,"year":5700})"}))
+                   .contains("skippedList"));
 }
 
 TEST_F(Backup, RequestsThatAreNoBackupAreRefused) {

@@ -88,6 +88,8 @@ class App {
       env.FAKETIME = '@' + o.time;
       env.FAKETIME_DONT_FAKE_MONOTONIC = '1';
       env.FAKETIME_DONT_RESET = '1';
+      // File times as the file system has them, not moved with the clock.
+      if (o.realFileTimes) env.NO_FAKE_STAT = '1';
     }
     if (o.tz) env.TZ = o.tz;
     this.exited = false;
