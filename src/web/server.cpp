@@ -442,6 +442,8 @@ std::unique_ptr<Server> Server::bind(int port, ServerLimits limits, OwnerLookup 
     // Wine names a listener's owner only once its process has used the socket; the next copy's
     // owner check depends on it.
     shell::claimListener(static_cast<std::intptr_t>(acceptor.native_handle()));
+    // The port really bound (the one asked for, or the system's choice for 0).
+    impl.port = acceptor.local_endpoint().port();
     return s;
   } catch (...) {
     return nullptr;
