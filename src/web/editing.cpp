@@ -8,7 +8,7 @@
 #include "calendar/check.hpp"
 #include "calendar/places.hpp"
 #include "core/detach.hpp"
-#include "core/settings_file.hpp"
+#include "store/settings_file.hpp"
 #include "events/reminders.hpp"
 #include "print/output_names.hpp"
 #include "platform/apps.hpp"
