@@ -56,6 +56,13 @@ class Platform {
   // Bytes from the system's cryptographic random source.
   virtual Status randomBytes(std::span<unsigned char> out) const = 0;
 
+  // True when the path itself is a link (on Windows any reparse point, a junction too), whether
+  // or not what it points to exists; false for a missing path. Removals that must stay inside a
+  // folder ask this before going down.
+  virtual bool isLink(const fs::path& p) const {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(p, ec));
+  }
   // Reads a whole regular file of at most `limit` bytes. It is opened without waiting, so a FIFO
   // or a device at the name never holds the caller up; anything but a regular file (a FIFO, a
   // device, a folder), a larger file, a missing one or a failed read is an error.

@@ -71,6 +71,7 @@ class FakePlatform : public shell::Platform {
   Status writeFileDurable(const fs::path& file, std::string_view bytes,
                           fs::perms mode) const override;
   Status writeNewFile(const fs::path& file, std::string_view bytes, fs::perms mode) const override;
+  bool isLink(const fs::path& p) const override { return shell::system().isLink(p); }
   Result<std::string> readRegularFile(const fs::path& file, std::uintmax_t limit) const override {
     return shell::system().readRegularFile(file, limit);
   }

@@ -255,6 +255,12 @@ class Win32Platform final : public Platform {
     return writeFile(file, bytes, CREATE_NEW);
   }
 
+  // The C++ library of this build does not tell links on Windows (it follows them everywhere),
+  // so the attribute is read: symbolic links, junctions and mount points are all reparse points.
+  bool isLink(const fs::path& p) const override {
+    const DWORD attributes = ::GetFileAttributesW(p.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  }
   Result<std::string> readRegularFile(const fs::path& file, std::uintmax_t limit) const override {
     // Without FILE_FLAG_BACKUP_SEMANTICS a folder cannot be opened; the type and attributes of
     // the open handle refuse a pipe, a device or anything else that is not a file on a disk.
