@@ -47,7 +47,8 @@ BENCHMARK(FestivalIsRestDay);
 void FestivalDaysOfYear(benchmark::State& state) {
   const auto years = randomYears();
   std::size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(festivalDays(years[i++ % inputs], Schedule::abroad));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(festivalDays(years[i++ % inputs], Schedule::abroad));
 }
 BENCHMARK(FestivalDaysOfYear);
 

@@ -46,8 +46,8 @@ std::string_view festivalCode(Festival f);
 std::string_view festivalName(Festival f, Schedule s);
 // A festival day of rest (yom tov): not an intermediate day, not none.
 constexpr bool isRestFestival(Festival f) {
-  return f != Festival::none && f != Festival::cholHamoedSukkot &&
-         f != Festival::hoshanaRabbah && f != Festival::cholHamoedPesach;
+  return f != Festival::none && f != Festival::cholHamoedSukkot && f != Festival::hoshanaRabbah &&
+         f != Festival::cholHamoedPesach;
 }
 
 // The festival of a Hebrew month and day (months count from Nisan) in a schedule.
@@ -55,26 +55,48 @@ constexpr Festival festivalOf(std::int64_t month, std::int64_t day, Schedule s) 
   const bool abroad = s == Schedule::abroad;
   if (month == 7) {
     switch (day) {
-      case 1: return Festival::roshHashanah1;
-      case 2: return Festival::roshHashanah2;
-      case 10: return Festival::yomKippur;
-      case 15: return Festival::sukkot1;
-      case 16: return abroad ? Festival::sukkot2 : Festival::cholHamoedSukkot;
-      case 17: case 18: case 19: case 20: return Festival::cholHamoedSukkot;
-      case 21: return Festival::hoshanaRabbah;
-      case 22: return Festival::sheminiAtzeret;
-      case 23: return abroad ? Festival::simchatTorah : Festival::none;
-      default: return Festival::none;
+      case 1:
+        return Festival::roshHashanah1;
+      case 2:
+        return Festival::roshHashanah2;
+      case 10:
+        return Festival::yomKippur;
+      case 15:
+        return Festival::sukkot1;
+      case 16:
+        return abroad ? Festival::sukkot2 : Festival::cholHamoedSukkot;
+      case 17:
+      case 18:
+      case 19:
+      case 20:
+        return Festival::cholHamoedSukkot;
+      case 21:
+        return Festival::hoshanaRabbah;
+      case 22:
+        return Festival::sheminiAtzeret;
+      case 23:
+        return abroad ? Festival::simchatTorah : Festival::none;
+      default:
+        return Festival::none;
     }
   }
   if (month == 1) {
     switch (day) {
-      case 15: return Festival::pesach1;
-      case 16: return abroad ? Festival::pesach2 : Festival::cholHamoedPesach;
-      case 17: case 18: case 19: case 20: return Festival::cholHamoedPesach;
-      case 21: return Festival::pesach7;
-      case 22: return abroad ? Festival::pesach8 : Festival::none;
-      default: return Festival::none;
+      case 15:
+        return Festival::pesach1;
+      case 16:
+        return abroad ? Festival::pesach2 : Festival::cholHamoedPesach;
+      case 17:
+      case 18:
+      case 19:
+      case 20:
+        return Festival::cholHamoedPesach;
+      case 21:
+        return Festival::pesach7;
+      case 22:
+        return abroad ? Festival::pesach8 : Festival::none;
+      default:
+        return Festival::none;
     }
   }
   if (month == 3) {

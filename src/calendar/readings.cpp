@@ -27,14 +27,13 @@ namespace korvalen {
 namespace {
 
 constexpr std::array<std::string_view, portionCount + 1> portionNames{
-    "",        "בראשית",  "נח",      "לך לך",    "וירא",    "חיי שרה", "תולדות",
-    "ויצא",    "וישלח",   "וישב",    "מקץ",      "ויגש",    "ויחי",    "שמות",
-    "וארא",    "בא",      "בשלח",    "יתרו",     "משפטים",  "תרומה",   "תצוה",
-    "כי תשא",  "ויקהל",   "פקודי",   "ויקרא",    "צו",      "שמיני",   "תזריע",
-    "מצורע",   "אחרי מות", "קדושים",  "אמור",     "בהר",     "בחוקותי", "במדבר",
-    "נשא",     "בהעלותך", "שלח",     "קרח",      "חוקת",    "בלק",     "פנחס",
-    "מטות",    "מסעי",    "דברים",   "ואתחנן",   "עקב",     "ראה",     "שופטים",
-    "כי תצא",  "כי תבוא", "נצבים",   "וילך",     "האזינו",  "וזאת הברכה",
+    "",       "בראשית",  "נח",      "לך לך", "וירא",    "חיי שרה",  "תולדות",     "ויצא",
+    "וישלח",  "וישב",    "מקץ",     "ויגש",  "ויחי",    "שמות",     "וארא",       "בא",
+    "בשלח",   "יתרו",    "משפטים",  "תרומה", "תצוה",    "כי תשא",   "ויקהל",      "פקודי",
+    "ויקרא",  "צו",      "שמיני",   "תזריע", "מצורע",   "אחרי מות", "קדושים",     "אמור",
+    "בהר",    "בחוקותי", "במדבר",   "נשא",   "בהעלותך", "שלח",      "קרח",        "חוקת",
+    "בלק",    "פנחס",    "מטות",    "מסעי",  "דברים",   "ואתחנן",   "עקב",        "ראה",
+    "שופטים", "כי תצא",  "כי תבוא", "נצבים", "וילך",    "האזינו",   "וזאת הברכה",
 };
 
 // The first portion of each joinable pair.
@@ -225,7 +224,8 @@ static_assert(occursAndIsExact(1, 383) && occursAndIsExact(1, 385) && occursAndI
 }  // namespace
 
 std::string_view portionName(int i) {
-  return i >= 1 && i <= portionCount ? portionNames[static_cast<std::size_t>(i)] : std::string_view();
+  return i >= 1 && i <= portionCount ? portionNames[static_cast<std::size_t>(i)]
+                                     : std::string_view();
 }
 
 std::string portionName(Portion p) {
@@ -248,12 +248,13 @@ std::variant<Portion, FestivalDay> readingOn(std::int64_t n, Schedule s) {
   const std::int64_t start = newYear(year);
   const std::int64_t length = newYear(year + 1) - start;
   const std::int64_t w = weekday(start);
-  const YearReadings& r = tables.of[s == Schedule::abroad ? 1 : 0][static_cast<std::size_t>(w)]
-                                   [lengthIndex(length)];
+  const YearReadings& r =
+      tables.of[s == Schedule::abroad ? 1 : 0][static_cast<std::size_t>(w)][lengthIndex(length)];
   const std::int64_t k = (shabbat - start - (6 - w + 7) % 7) / 7;
   const Reading x = k >= 0 && k < r.count ? r.shabbat[static_cast<std::size_t>(k)] : Reading{};
   if (x.festival != Festival::none) {
-    return FestivalDay{shabbat, x.festival, festivalName(x.festival, s), isRestFestival(x.festival)};
+    return FestivalDay{shabbat, x.festival, festivalName(x.festival, s),
+                       isRestFestival(x.festival)};
   }
   return Portion{x.first, x.second};
 }

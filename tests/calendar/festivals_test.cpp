@@ -123,9 +123,10 @@ TEST(FestivalFigures, FestivalOnEveryDayMatches) {
       }
       for (std::int64_t n = newYear(y); n < newYear(y + 1); ++n) {
         const FestivalDay d = festivalOn(n, s);
-        const std::string ours = d.festival == Festival::none
-                                     ? std::string()
-                                     : std::string(festivalCode(d.festival)) + (d.rest ? " 1" : " 0");
+        const std::string ours =
+            d.festival == Festival::none
+                ? std::string()
+                : std::string(festivalCode(d.festival)) + (d.rest ? " 1" : " 0");
         const auto it = expected.find(n);
         const std::string theirs = it == expected.end() ? std::string() : it->second;
         if (ours != theirs || d.day != n) {
@@ -162,8 +163,8 @@ TEST(FestivalFigures, ReadingOfEveryShabbatMatches) {
       if (ours != theirs) {
         const HDate h = toHebrew(n);
         diff.add(scheduleLetter(s) + " day " + std::to_string(n) + " (" + std::to_string(h.year) +
-                 "/" + std::to_string(h.month) + "/" + std::to_string(h.day) + "): " + ours + " / " +
-                 theirs);
+                 "/" + std::to_string(h.month) + "/" + std::to_string(h.day) + "): " + ours +
+                 " / " + theirs);
       }
     }
   }
@@ -203,7 +204,8 @@ TEST(Festivals, KnownDays) {
     const std::int64_t n = civilDay(c.date.year, c.date.month, c.date.day);
     const FestivalDay d = festivalOn(n, c.schedule);
     EXPECT_EQ(d, (FestivalDay{n, c.festival, c.name, c.rest}))
-        << c.date.day << "." << c.date.month << "." << c.date.year << " " << scheduleLetter(c.schedule);
+        << c.date.day << "." << c.date.month << "." << c.date.year << " "
+        << scheduleLetter(c.schedule);
   }
   EXPECT_EQ(festivalDays(5785, Schedule::israel).size(), 19u);
   EXPECT_EQ(festivalDays(5785, Schedule::abroad).size(), 22u);
@@ -228,19 +230,19 @@ TEST(Festivals, DaysOfRest) {
     std::string_view name;
   };
   const Case cases[] = {
-      {{2025, 3, 14}, Schedule::israel, false, false, ""},         // Friday
-      {{2025, 3, 15}, Schedule::israel, true, false, "שבת"},       // Shabbat
-      {{2025, 3, 16}, Schedule::israel, false, true, ""},          // Sunday after it
+      {{2025, 3, 14}, Schedule::israel, false, false, ""},           // Friday
+      {{2025, 3, 15}, Schedule::israel, true, false, "שבת"},         // Shabbat
+      {{2025, 3, 16}, Schedule::israel, false, true, ""},            // Sunday after it
       {{2024, 10, 12}, Schedule::israel, true, false, "יום כיפור"},  // Yom Kippur on Shabbat
       {{2024, 10, 13}, Schedule::israel, false, true, ""},
-      {{2024, 10, 4}, Schedule::israel, true, true, "ראש השנה"},    // the second day
-      {{2024, 10, 5}, Schedule::israel, true, true, "שבת"},         // Shabbat after Rosh Hashanah
+      {{2024, 10, 4}, Schedule::israel, true, true, "ראש השנה"},  // the second day
+      {{2024, 10, 5}, Schedule::israel, true, true, "שבת"},       // Shabbat after Rosh Hashanah
       {{2024, 10, 6}, Schedule::israel, false, true, ""},
-      {{2024, 10, 25}, Schedule::israel, false, true, ""},          // after Shemini Atzeret
+      {{2024, 10, 25}, Schedule::israel, false, true, ""},  // after Shemini Atzeret
       {{2024, 10, 25}, Schedule::abroad, true, true, "שמחת תורה"},
       {{2024, 10, 26}, Schedule::abroad, true, true, "שבת"},
-      {{2024, 10, 20}, Schedule::israel, false, true, ""},          // Sunday of Chol HaMoed
-      {{2024, 10, 21}, Schedule::israel, false, false, ""},         // Chol HaMoed is no rest
+      {{2024, 10, 20}, Schedule::israel, false, true, ""},   // Sunday of Chol HaMoed
+      {{2024, 10, 21}, Schedule::israel, false, false, ""},  // Chol HaMoed is no rest
   };
   for (const Case& c : cases) {
     const std::int64_t n = civilDay(c.date.year, c.date.month, c.date.day);
@@ -271,7 +273,8 @@ TEST(Festivals, CodesAndNamesOfEveryFestival) {
 
 TEST(Readings, FirstShabbatOnOrAfter) {
   const std::int64_t shabbat = civilDay(2025, 3, 15);
-  for (std::int64_t n = shabbat - 6; n <= shabbat; ++n) EXPECT_EQ(firstShabbatOnOrAfter(n), shabbat);
+  for (std::int64_t n = shabbat - 6; n <= shabbat; ++n)
+    EXPECT_EQ(firstShabbatOnOrAfter(n), shabbat);
   EXPECT_EQ(firstShabbatOnOrAfter(shabbat + 1), shabbat + 7);
 }
 
@@ -283,8 +286,8 @@ TEST(Readings, KnownShabbatot) {
   };
   const Case cases[] = {
       {{2023, 10, 14}, Schedule::israel, "בראשית"},
-      {{2024, 3, 16}, Schedule::abroad, "פקודי"},           // a leap year: apart
-      {{2025, 3, 22}, Schedule::abroad, "ויקהל"},           // a complete common year from Thursday
+      {{2024, 3, 16}, Schedule::abroad, "פקודי"},  // a leap year: apart
+      {{2025, 3, 22}, Schedule::abroad, "ויקהל"},  // a complete common year from Thursday
       {{2025, 3, 29}, Schedule::abroad, "פקודי"},
       {{2026, 3, 14}, Schedule::israel, "ויקהל-פקודי"},
       {{2025, 4, 26}, Schedule::abroad, "שמיני"},
@@ -293,9 +296,9 @@ TEST(Readings, KnownShabbatot) {
       {{2025, 5, 24}, Schedule::abroad, "בהר-בחוקותי"},
       {{2025, 7, 26}, Schedule::abroad, "מטות-מסעי"},
       {{2025, 9, 13}, Schedule::abroad, "כי תבוא"},
-      {{2025, 9, 20}, Schedule::abroad, "נצבים"},           // 5786 begins on Tuesday: apart
+      {{2025, 9, 20}, Schedule::abroad, "נצבים"},  // 5786 begins on Tuesday: apart
       {{2025, 9, 27}, Schedule::abroad, "וילך"},
-      {{2024, 9, 28}, Schedule::abroad, "נצבים-וילך"},      // 5785 begins on Thursday
+      {{2024, 9, 28}, Schedule::abroad, "נצבים-וילך"},  // 5785 begins on Thursday
       {{2024, 10, 5}, Schedule::abroad, "האזינו"},
       {{2024, 10, 19}, Schedule::abroad, "cholHamoedSukkot"},
       {{2024, 10, 12}, Schedule::israel, "yomKippur"},

@@ -29,8 +29,7 @@ TEST(Mitzvah, ShabbatTexts) {
       // A Sunday birthday: the Shabbat six days on; a joined portion.
       {{2026, 3, 8}, false, Schedule::israel, "שבת בר המצווה: פרשת ויקהל-פקודי, 14.3.2026"},
       // The Shabbat of Chol HaMoed Sukkot.
-      {{2024, 10, 17}, false, Schedule::abroad,
-       "שבת בר המצווה: שבת חול המועד סוכות, 19.10.2024"},
+      {{2024, 10, 17}, false, Schedule::abroad, "שבת בר המצווה: שבת חול המועד סוכות, 19.10.2024"},
       // A festival day on Shabbat: abroad the eighth day of Pesach, in Israel already a portion.
       {{2018, 4, 2}, true, Schedule::abroad, "שבת בת המצווה: אחרון של פסח, 7.4.2018"},
       {{2018, 4, 2}, true, Schedule::israel, "שבת בת המצווה: פרשת שמיני, 7.4.2018"},
