@@ -11,7 +11,8 @@
 //  - to the next Rosh Hashanah: to Nitzavim, with Vayelech joined to it when the next Rosh
 //    Hashanah falls on Thursday or Shabbat (then one Shabbat only comes before Sukkot).
 // Within a run, as many of its joinable pairs are joined as its portions outnumber its free
-// Shabbatot, in a fixed order: the pair nearest the run's end is the last to be joined.
+// Shabbatot, taken in a fixed order: Vayakhel-Pekudei before Pesach; Tazria-Metzora, then Acharei
+// Mot-Kedoshim, then Behar-Bechukotai before Shavuot; Matot-Masei, then Chukat-Balak before 9 Av.
 // In Israel a Shabbat that is the eighth day of Pesach or the second of Shavuot abroad reads the
 // next portion, so Israel is a week ahead until a pair that abroad joins is read apart. When that
 // cannot happen within a run (a leap year whose eighth day of Pesach is Shabbat), the run is read
