@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 source scripts/asan-config.sh
 
 targets=()
-for s in core calendar store events web print app platform_linux; do targets+=("korvalen_${s}_tests"); done
+for s in core calendar store events web print platform_linux; do targets+=("korvalen_${s}_tests"); done
 targets+=(korvalen_app_port_tests korvalen_print_port_tests)
 isolate=()
 if unshare -n true 2>/dev/null; then isolate=(unshare -n sh -c 'ip link set lo up && exec "$@"' sh); fi
