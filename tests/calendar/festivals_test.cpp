@@ -12,6 +12,7 @@
 
 #include "calendar/arithmetic.hpp"
 #include "calendar/festivals.hpp"
+#include "calendar/sunset.hpp"
 #include "calendar/readings.hpp"
 
 namespace korvalen {
