@@ -217,7 +217,9 @@ TEST_F(TwoAccounts, AnotherAccountsCrowdNeverPushesTheOwnersPagesOut) {
     const auto files = std::distance(fs::directory_iterator("/proc/" + std::to_string(program) + "/fd"),
                                      fs::directory_iterator{});
     EXPECT_LE(files, 128 + 32) << name;
-    EXPECT_GE(crowd.reopened(), 1000) << name << ": the crowd was not turned away";
+    // Each of the crowd's connections is closed at once, so it keeps connecting again.
+    EXPECT_TRUE(testing::waitUntil([&] { return crowd.reopened() >= 1000; }))
+        << name << ": the crowd was not turned away (" << crowd.reopened() << " made again)";
     std::cout << name << ": " << ok << " of 20 page loads, slowest "
               << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count()
               << " ms; crowd connections made " << crowd.opened() << ", program files " << files

@@ -243,7 +243,10 @@ TEST(NotARegularFile, IsUnusableStartGoesOnAndItIsKept) {
       if (fd >= 0) ::close(fd);
     }
     StartSettings loaded = loading.get();
-    EXPECT_EQ(loaded.settings, defaultSettings());
+    // Defaults in place of a file that was there keep the terms accepted.
+    Settings want = defaultSettings();
+    want.Accepted = true;
+    EXPECT_EQ(loaded.settings, want);
     EXPECT_TRUE(loaded.unkept.empty());
     const fs::path kept = file.string() + ".unreadable-20250310-140500";
     EXPECT_NE(loaded.notice.find("settings.json.unreadable-20250310-140500"), std::string::npos)
