@@ -50,8 +50,8 @@ struct OwnWindows : testing::TwoAccounts {
     writeFile(script,
               "import socket, sys, time\n"
               "held = []\n"
-              "for spec in sys.argv[2:]:\n"
-              "    port, mode = spec.split(':')\n"
+              "for arg in sys.argv[2:]:\n"
+              "    port, mode = arg.split(':')\n"
               "    s = socket.socket()\n"
               "    if mode == 'listen':\n"
               "        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)\n"
