@@ -49,6 +49,21 @@ Settings familyStore() {
   return s;
 }
 
+// 2,000 yahrzeits, the store where the eve's sunset is computed for every person: the cold build.
+Settings yahrzeitStore() {
+  Settings s = defaultSettings();
+  for (int i = 0; i < 2000; ++i) {
+    const HDate h = toHebrew(700000 + i * 97);
+    s.People->push_back(Person{.ID = "00000000" + std::to_string(10000000 + i),
+                               .Name = "שם " + std::to_string(i),
+                               .Kind = "yahrzeit",
+                               .Day = h.day,
+                               .Month = h.month,
+                               .Year = h.year});
+  }
+  return s;
+}
+
 const web::StateInputs inputs{.today = 739320, .autostart = false, .folder = "/x"};
 
 // Build plus writing: the cost of the first reply after a change. (The same name as the tree
@@ -93,3 +108,15 @@ void BM_StateCachedReply2000(benchmark::State& state) {
 BENCHMARK(BM_StateCachedReply2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// The cold build of 2,000 yahrzeits without a place and with one (Jerusalem: every yahrzeit's
+// eve gets its sunset); the first compared with the same store before places existed.
+void BM_StateBuildYahrzeits2000(benchmark::State& state) {
+  Settings s = yahrzeitStore();
+  if (state.range(0)) s.Place = "jerusalem";
+  for (auto _ : state) {
+    auto text = web::stateBytes(s, inputs);
+    benchmark::DoNotOptimize(text);
+  }
+}
+BENCHMARK(BM_StateBuildYahrzeits2000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
