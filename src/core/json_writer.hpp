@@ -58,6 +58,8 @@ class JsonWriter {
   }
   JsonWriter& boolean(bool b) { return plain(b ? std::string_view("true") : "false"); }
   JsonWriter& null() { return plain("null"); }
+  // A value that is already JSON (a string escaped once for many uses), in a value's place.
+  JsonWriter& value(std::string_view json) { return plain(json); }
   // Members of the open object already written, each after its comma, following a member.
   JsonWriter& members(std::string_view json) { return raw(json); }
   // Text that is already JSON (or a line feed after the value).

@@ -33,7 +33,7 @@ class DayMembers {
   struct Day {
     std::int64_t year = 0;  // the Hebrew year, for the event's count of years
     std::string json;       // from "heb" to "eve", each member after its comma
-    std::string candle;     // a yahrzeit's candle text; empty without a place
+    std::string candle;     // a yahrzeit's candle text as a JSON string; empty without a place
   };
 
   const Day& at(std::int64_t rd) {
@@ -51,7 +51,9 @@ class DayMembers {
       w.key("eve").string(t.Eve);
       w.finish();
       d.json.front() = ',';
-      d.candle = candleText(evening_, rd);
+      // Written once per day, as the texts above: every yahrzeit of that day shares it.
+      if (const std::string candle = candleText(evening_, rd); !candle.empty())
+        appendJsonString(d.candle, candle);
     }
     return d;
   }
@@ -69,7 +71,7 @@ void writeEvent(JsonWriter& w, std::int64_t rd, std::int64_t today, const Person
   const std::int64_t n = day.year - p.Year;
   w.beginObject();
   // "candle" sorts before "id": yahrzeits alone, and only with a place.
-  if (!day.candle.empty() && p.Kind == "yahrzeit") w.key("candle").string(day.candle);
+  if (!day.candle.empty() && p.Kind == "yahrzeit") w.key("candle").value(day.candle);
   w.key("id").string(p.ID);
   w.key("name").string(p.Name);
   w.key("kind").string(p.Kind);
@@ -91,7 +93,9 @@ std::size_t estimate(std::span<const Person> people, std::span<const Occurrence>
     return p.ID.size() + p.Name.size() + p.Kind.size() + p.Note.size();
   };
   std::size_t n = 1024 + 2 * in.folder.size() + (in.notice ? 4 * in.notice->size() : 0);
-  for (const Person& p : people) n += 500 + 2 * texts(p) + p.Greg.size() + p.Adar.size();
+  // A yahrzeit's event may carry its candle text too (with a place): some 80 bytes.
+  for (const Person& p : people)
+    n += 500 + 2 * texts(p) + p.Greg.size() + p.Adar.size() + (p.Kind == "yahrzeit" ? 80 : 0);
   for (const Occurrence& o : soon) n += 450 + texts(people[o.person]);
   return n;
 }
