@@ -76,6 +76,26 @@ test('the delete question, the about dialog and a message with buttons', async (
   await hideToast(page);
 });
 
+test('the four tabs and the add dialog at 800x600, 1366x696 and 1920x1080', async () => {
+  for (const [width, height] of [[800, 600], [1366, 696], [1920, 1080]]) {
+    const sized = await mainPage(browser, { width, height });
+    for (const tab of ['soon', 'all', 'print', 'settings']) {
+      await sized.click(`#t-${tab}`);
+      if (tab === 'print') {
+        const frame = await (await sized.waitForSelector('#frame')).contentFrame();
+        await frame.waitForFunction(() => document.getElementById('rows').children.length > 0);
+      }
+      await clean(sized, `${tab} at ${width}x${height}`);
+    }
+    await openAdd(sized);
+    await sized.check('input[name=mode][value=greg]');
+    await sized.fill('#gDate', '13.3.2025');
+    await sized.waitForSelector('#adarBox', { state: 'visible' });
+    await clean(sized, `the add dialog with the Adar choice at ${width}x${height}`);
+    await sized.context().close();
+  }
+});
+
 test('the first-run dialog', async () => {
   const first = await mainPage(browser, { width: 1366, height: 696 });
   // The same page as it opens before the terms are accepted.
