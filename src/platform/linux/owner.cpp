@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/owner.hpp"
+#include "platform/port_listener.hpp"
 
 namespace korvalen::shell {
 namespace {
@@ -99,6 +100,19 @@ Owner listenerOwner(std::uint16_t port) {
   id.idiag_sport = htons(port);
   const auto m = ask(id, ~0u).socket;
   if (!m || ntohs(m->id.idiag_sport) != port || m->id.idiag_dport != 0) return Owner::unknown;
+  return ownerOf(*m);
+}
+
+// The listening socket that an arriving connection would reach: the kernel's lookup by address
+// (the established table first, then the listeners on 127.0.0.1:port and on 0.0.0.0:port). A
+// socket that is only bound is in neither table, and an error reply leaves the owner unknown.
+Owner portListener(std::uint16_t port) {
+  inet_diag_sockid id{};
+  id.idiag_src[0] = htonl(INADDR_LOOPBACK);
+  id.idiag_sport = htons(port);
+  // The exact lookup ignores the state asked for, so only a listening socket answers here.
+  const auto m = ask(id, 1u << TCP_LISTEN).socket;
+  if (!m || m->idiag_state != TCP_LISTEN || ntohs(m->id.idiag_sport) != port) return Owner::unknown;
   return ownerOf(*m);
 }
 
