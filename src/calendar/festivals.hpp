@@ -146,7 +146,9 @@ std::string_view restDayName(std::int64_t n, Schedule s);
 // Candle lighting before Shabbat and festivals: minutes before sunset by the family's place code,
 // 40 in Jerusalem, 30 in Haifa, 18 elsewhere.
 int candleLightingMinutes(std::string_view placeCode);
-// Nightfall, the end of a Shabbat or festival: the sun this many degrees below the horizon.
-inline constexpr double nightfallDepression = 8.5;
+
+// The schedule of a family's place code: Israel for a place in Israel, abroad for any other
+// place and for none or an unknown code.
+Schedule scheduleOf(std::string_view placeCode);
 
 }  // namespace korvalen

@@ -22,6 +22,8 @@ Status Engine::update(const std::function<Status(Settings&)>& change) {
   c.Hour = s_->Hour;
   if (s_->People && !s_->People->empty()) c.People = *s_->People;
   c.Notified = s_->Notified;
+  c.Place = s_->Place;
+  c.KeepShabbat = s_->KeepShabbat;
   try {
     if (auto st = change(c); !st) return st;
   } catch (...) {

@@ -334,6 +334,7 @@ Json toJson(const Person& p) {
   if (p.Sunset) j["sunset"] = true;
   if (!p.Adar.empty()) j["adar"] = p.Adar;
   if (!p.Note.empty()) j["note"] = p.Note;
+  if (p.Girl) j["girl"] = true;
   return j;
 }
 
@@ -348,6 +349,7 @@ void writeMembers(JsonWriter& w, const Person& p) {
   if (p.Sunset) w.key("sunset").boolean(true);
   if (!p.Adar.empty()) w.key("adar").string(p.Adar);
   if (!p.Note.empty()) w.key("note").string(p.Note);
+  if (p.Girl) w.key("girl").boolean(true);
 }
 
 Json toJson(const std::optional<std::vector<Person>>& people) {
@@ -378,6 +380,9 @@ Json toJson(const Settings& s) {
     for (const auto& [k, v] : s.Notified) members.emplace_back(k, v);
     j["notified"] = std::move(m);
   }
+  // Optional keys, written only when set, so that an older version reads the file as before.
+  if (!s.Place.empty()) j["place"] = s.Place;
+  if (s.KeepShabbat) j["keepShabbat"] = true;
   return j;
 }
 
@@ -394,6 +399,7 @@ Status fromJson(const Json& j, Person& p) {
       .field("sunset", p.Sunset)
       .field("adar", p.Adar)
       .field("note", p.Note)
+      .field("girl", p.Girl)
       .status();
 }
 
@@ -419,6 +425,8 @@ Status fromJson(const Json& j, Settings& s) {
       .field("days", s.Days)
       .field("hour", s.Hour)
       .field("notified", s.Notified)
+      .field("place", s.Place)
+      .field("keepShabbat", s.KeepShabbat)
       .status();
 }
 

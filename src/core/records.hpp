@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvalen {
@@ -21,6 +22,7 @@ struct Person {
   bool Sunset = false;  // with Greg: after sunset, so the Hebrew date is the next day's
   std::string Adar;     // "", "adar1" or "adar2"
   std::string Note;     // at most 300 code points, trimmed
+  bool Girl = false;    // a birthday of a girl: her bat mitzvah is at 12, not 13
   bool operator==(const Person&) const = default;
 };
 
@@ -31,6 +33,8 @@ struct Settings {
   std::optional<std::vector<std::int64_t>> Days;
   std::int64_t Hour = 0;
   std::map<std::string, std::int64_t> Notified;  // reminder key -> Unix seconds of the mark
+  std::string Place;         // the family's place code (calendar/places.hpp), "" for none
+  bool KeepShabbat = false;  // no notices from candle lighting to nightfall of a day of rest
   bool operator==(const Settings&) const = default;
 };
 
@@ -43,6 +47,11 @@ Settings defaultSettings();
 // The stored people; an absent list reads as empty.
 inline std::span<const Person> peopleOf(const Settings& s) {
   return s.People ? std::span<const Person>(*s.People) : std::span<const Person>();
+}
+
+// The family's place code: the one accessor through which the rest of the program reads it.
+inline std::string_view placeOf(const Settings& s) {
+  return s.Place;
 }
 
 // True when the hour, the number of days, the number of people and every day value are allowed.

@@ -12,6 +12,7 @@
 
 #include "calendar/arithmetic.hpp"
 #include "calendar/festivals.hpp"
+#include "calendar/sunset.hpp"
 #include "calendar/readings.hpp"
 
 namespace korvalen {
@@ -259,6 +260,14 @@ TEST(Festivals, CandleLighting) {
   EXPECT_EQ(candleLightingMinutes("new-york"), 18);
   EXPECT_EQ(candleLightingMinutes(""), 18);
   EXPECT_EQ(nightfallDepression, 8.5);
+}
+
+TEST(Festivals, ScheduleOfPlace) {
+  EXPECT_EQ(scheduleOf("jerusalem"), Schedule::israel);
+  EXPECT_EQ(scheduleOf("haifa"), Schedule::israel);
+  EXPECT_EQ(scheduleOf("new-york"), Schedule::abroad);
+  EXPECT_EQ(scheduleOf(""), Schedule::abroad);
+  EXPECT_EQ(scheduleOf("atlantis"), Schedule::abroad);  // a newer version's code
 }
 
 TEST(Festivals, CodesAndNamesOfEveryFestival) {
