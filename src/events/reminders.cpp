@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <span>
 #include <thread>
 
+#include "calendar/arithmetic.hpp"
+#include "calendar/festivals.hpp"
+#include "calendar/places.hpp"
+#include "calendar/sunset.hpp"
 #include "events/events.hpp"
 
 namespace korvalen {
@@ -18,22 +23,88 @@ std::string reminderKey(std::int64_t daysAhead, const Event& e) {
   return e.ID + ":" + std::to_string(e.RD) + ":" + std::to_string(daysAhead);
 }
 
+namespace {
+
+// Unix seconds of a local clock reading on day n.
+std::int64_t localMoment(std::int64_t n, std::int64_t hour, std::int64_t offset) {
+  return (n - 719163) * 86400 + hour * 3600 - offset;
+}
+
+}  // namespace
+
+std::int64_t candleMoment(std::int64_t eve, std::string_view place, std::int64_t offset) {
+  if (const Place* p = findPlace(place))
+    if (const auto set = sunset(eve, p->latitude, p->longitude))
+      return *set - 60 * candleLightingMinutes(place);
+  return localMoment(eve, 12, offset);
+}
+
+std::int64_t nightfallMoment(std::int64_t day, std::string_view place, std::int64_t offset) {
+  if (const Place* p = findPlace(place))
+    if (const auto night = sunset(day, p->latitude, p->longitude, nightfallDepression))
+      return *night;
+  return localMoment(day, 22, offset);
+}
+
+RestTime restTime(std::string_view place, std::int64_t today, TimeValue now) {
+  const Schedule s = scheduleOf(place);
+  today = calendarDay(today);
+  if (isRestDay(today, s)) {
+    if (isRestDay(today + 1, s) || now.unix < nightfallMoment(today, place, now.offset))
+      return {RestTime::rest, today};
+    return {};
+  }
+  if (!isRestDay(today + 1, s)) return {};
+  const std::int64_t candles = candleMoment(today, place, now.offset);
+  if (now.unix >= candles) return {RestTime::rest, today};
+  if (now.unix < candles - 3600) return {};
+  std::int64_t last = today + 1;
+  while (last < calendarLastDay && isRestDay(last + 1, s)) ++last;
+  return {RestTime::before, last};
+}
+
 DueList due(const Settings& s, std::int64_t today, TimeValue now) {
   DueList out;
-  if (!s.Accepted || !s.Days || s.Days->empty() || now.localHour() < s.Hour) return out;
+  if (!s.Accepted || !s.Days || s.Days->empty()) return out;
+  // The days whose reminders are due now: today's from the chosen hour on. With Shabbat kept, none
+  // from candle lighting to nightfall; in the hour before candle lighting, whatever would come in
+  // that time: the eve's after candle lighting, the days of rest's, and the last day's before
+  // nightfall.
+  std::int64_t first = today, last = today;
+  bool early = false;
+  if (s.KeepShabbat) {
+    const RestTime r = restTime(placeOf(s), today, now);
+    if (r.state == RestTime::rest) return out;
+    if (r.state == RestTime::before) {
+      early = true;
+      const std::string_view place = placeOf(s);
+      const bool eveLate =
+          localMoment(today, s.Hour, now.offset) >= candleMoment(today, place, now.offset);
+      if (now.localHour() < s.Hour && !eveLate) first = today + 1;
+      last = r.last;
+      if (localMoment(last, s.Hour, now.offset) >= nightfallMoment(last, place, now.offset)) --last;
+    }
+  }
+  if (!early && now.localHour() < s.Hour) return out;
   std::int64_t horizon = 0;
   for (auto d : *s.Days) horizon = std::max(horizon, d);
   const auto people = peopleOf(s);
-  for (auto& e : upcoming(people, today, horizon + 1)) {
-    // Filed under the nearest chosen threshold at or above the days left.
-    std::optional<std::int64_t> a;
-    for (auto d : *s.Days)
-      if (d >= e.DaysLeft && (!a || d < *a)) a = d;
-    if (!a) continue;
-    std::string key = reminderKey(*a, e);
-    if (auto it = s.Notified.find(key); it != s.Notified.end() && it->second != 0) continue;
-    out.events.push_back(std::move(e));
-    out.keys.push_back(std::move(key));
+  const Family family = familyOf(s, now.offset);
+  std::set<std::string> taken;
+  for (std::int64_t day = first; day <= last; ++day) {
+    for (auto& e : upcoming(people, day, horizon + 1, family)) {
+      // Filed under the nearest chosen threshold at or above the days left.
+      std::optional<std::int64_t> a;
+      for (auto d : *s.Days)
+        if (d >= e.DaysLeft && (!a || d < *a)) a = d;
+      if (!a) continue;
+      std::string key = reminderKey(*a, e);
+      if (auto it = s.Notified.find(key); it != s.Notified.end() && it->second != 0) continue;
+      if (!taken.insert(key).second) continue;
+      e.DaysLeft = e.RD - today;
+      out.events.push_back(std::move(e));
+      out.keys.push_back(std::move(key));
+    }
   }
   return out;
 }
@@ -42,6 +113,7 @@ void markSeen(Settings& c, std::int64_t today, TimeValue now) {
   Settings probe = c;  // acceptance and hour disregarded
   probe.Accepted = true;
   probe.Hour = 0;
+  probe.KeepShabbat = false;
   for (const auto& key : due(probe, today, now).keys) c.Notified[key] = now.unix;
 }
 

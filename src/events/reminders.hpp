@@ -3,8 +3,10 @@
 // (after the terms were accepted, not before the chosen hour), with marks kept in the settings so
 // that a restart repeats nothing.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/clock.hpp"
@@ -27,7 +29,22 @@ struct DueList {
   std::vector<std::string> keys;  // same order and length as events
 };
 
-// What is due on day `today` at time `now` and not yet marked.
+// Where a moment stands with respect to Shabbat and the festival days of rest in the schedule of a
+// place: at rest (from candle lighting to nightfall), in the hour before candle lighting (with the
+// last day of rest ahead), or neither. With no place or no sunset, candle lighting is taken as
+// 12:00 and nightfall as 22:00 local time: early and late enough for most places and seasons.
+struct RestTime {
+  enum State : std::uint8_t { none, rest, before } state = none;
+  std::int64_t last = 0;
+};
+RestTime restTime(std::string_view place, std::int64_t today, TimeValue now);
+// Unix seconds of candle lighting on the eve `eve`, and of nightfall at the end of day `day`.
+std::int64_t candleMoment(std::int64_t eve, std::string_view place, std::int64_t offset);
+std::int64_t nightfallMoment(std::int64_t day, std::string_view place, std::int64_t offset);
+
+// What is due on day `today` at time `now` and not yet marked. With Shabbat kept (KeepShabbat),
+// nothing from candle lighting to nightfall of a day of rest; in the hour before candle lighting,
+// also what the days of rest ahead would bring.
 DueList due(const Settings& s, std::int64_t today, TimeValue now);
 
 // Marks as seen what is due now for everybody, whatever the hour or the acceptance.
