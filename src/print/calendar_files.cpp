@@ -83,7 +83,8 @@ Result<SavedFile> saveIcs(const Engine& engine, const shell::Platform& platform,
   const Engine::Snapshot s = engine.settings();
   static const std::vector<Person> none;
   const auto events =
-      printYears(s->People ? *s->People : none, now.localDay(), req.Year, icsYears, req.Kinds);
+      printYears(s->People ? *s->People : none, now.localDay(), req.Year, icsYears, req.Kinds,
+                 familyOf(*s, now.offset));
   if (!events) return std::unexpected(events.error());
   if (events->empty()) return fail(std::string(nothingToSave));
 

@@ -37,6 +37,8 @@ Status savePerson(Response& res, const Request& req, const Services& s) {
   if (auto st = clean(p); !st) return st;
   // The Adar choice matters only for a yahrzeit in Adar of a common year.
   if (!(p.Kind == "yahrzeit" && p.Month == 12 && !isLeap(p.Year))) p.Adar.clear();
+  // A girl's coming of age is a birthday's.
+  if (p.Kind != "birthday") p.Girl = false;
 
   const TimeValue now = s.engine.now();
   if (auto st = s.engine.update([&](Settings& c) -> Status {
@@ -79,12 +81,15 @@ Status saveSettingsCall(Response& res, const Request& req, const Services& s) {
   std::optional<std::vector<std::int64_t>> days;
   std::int64_t hour = 0;
   bool autostart = false;
+  // A page that does not send the Shabbat choice leaves it as stored.
+  bool keepShabbat = s.engine.settings()->KeepShabbat;
   if (auto st = decode(req, 1024,
                        [&](const Json& j) {
                          return ObjectReader(j)
                              .field("days", days)
                              .field("hour", hour)
                              .field("autostart", autostart)
+                             .field("keepShabbat", keepShabbat)
                              .status();
                        });
       !st)
@@ -93,6 +98,7 @@ Status saveSettingsCall(Response& res, const Request& req, const Services& s) {
   if (auto st = s.engine.update([&](Settings& c) -> Status {
         c.Days = days ? *days : std::vector<std::int64_t>{};
         c.Hour = hour;
+        c.KeepShabbat = keepShabbat;
         if (!valid(c)) return std::unexpected(invalidData());
         markSeen(c, now.localDay(), now);
         return {};

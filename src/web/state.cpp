@@ -7,6 +7,8 @@
 
 #include "calendar/arithmetic.hpp"
 #include "calendar/check.hpp"
+#include "calendar/kinds.hpp"
+#include "calendar/mitzvah.hpp"
 #include "calendar/texts.hpp"
 #include "core/json.hpp"
 #include "core/json_writer.hpp"
@@ -30,7 +32,21 @@ class DayMembers {
   struct Day {
     std::int64_t year = 0;  // the Hebrew year, for the event's count of years
     std::string json;       // from "heb" to "eve", each member after its comma
+    bool noted = false;     // the notes below were made
+    std::string yahrzeitNote, otherNote;  // dayNote of the day for a yahrzeit and for other kinds
   };
+
+  // The day with its notes, for the family's schedule.
+  const Day& noted(std::int64_t rd, const Family& family) {
+    at(rd);
+    Day& d = days_.at(static_cast<std::size_t>(rd - from_));
+    if (!d.noted) {
+      d.yahrzeitNote = dayNote(rd, "yahrzeit", family);
+      d.otherNote = dayNote(rd, "other", family);
+      d.noted = true;
+    }
+    return d;
+  }
 
   const Day& at(std::int64_t rd) {
     Day& d = days_.at(static_cast<std::size_t>(rd - from_));
@@ -56,21 +72,48 @@ class DayMembers {
   std::vector<Day> days_;
 };
 
-// The event of p on rd, as toJson(eventOf(rd, today, p)) writes it.
+// The event of p on rd, as toJson(eventOf(rd, today, p, family)) writes it.
 void writeEvent(JsonWriter& w, std::int64_t rd, std::int64_t today, const Person& p,
-                DayMembers& days) {
-  const DayMembers::Day& day = days.at(rd);
+                DayMembers& days, const Family& family) {
+  const DayMembers::Day& day = days.noted(rd, family);
   const std::int64_t n = day.year - p.Year;
   w.beginObject();
   w.key("id").string(p.ID);
   w.key("name").string(p.Name);
   w.key("kind").string(p.Kind);
-  w.key("what").string(describe(n, p));
+  // The day's note is the same for every kind but a yahrzeit; a coming of age adds its Shabbat.
+  std::string what = describe(n, p);
+  if (n == mitzvahAge(p.Girl) && kindCode(p.Kind) == KindCode::birthday)
+    what += " · " + mitzvahShabbatText(rd, p.Girl, family.schedule);
+  const std::string& note =
+      kindCode(p.Kind) == KindCode::yahrzeit ? day.yahrzeitNote : day.otherNote;
+  if (!note.empty()) what += " · " + note;
+  w.key("what").string(what);
   w.key("note").string(p.Note);
   w.key("rd").integer(rd);
   w.members(day.json);
   w.key("daysLeft").integer(rd - today);
   w.key("years").integer(n);
+  w.endObject();
+}
+
+// A made event, as toJson(e) writes it.
+void writeEvent(JsonWriter& w, const Event& e) {
+  w.beginObject();
+  w.key("id").string(e.ID);
+  w.key("name").string(e.Name);
+  w.key("kind").string(e.Kind);
+  w.key("what").string(e.What);
+  w.key("note").string(e.Note);
+  w.key("rd").integer(e.RD);
+  w.key("heb").string(e.Heb);
+  w.key("hebShort").string(e.HebShort);
+  w.key("month").string(e.Month);
+  w.key("greg").string(e.Greg);
+  w.key("weekday").string(e.Weekday);
+  w.key("eve").string(e.Eve);
+  w.key("daysLeft").integer(e.DaysLeft);
+  w.key("years").integer(e.Years);
   w.endObject();
 }
 
@@ -96,6 +139,7 @@ StateInputs stateInputs(const Engine& engine, const shell::Platform& platform) {
   in.autostart = platform.autostartOn();
   in.folder = pathText(outputDir(platform));
   if (auto notice = engine.notice(); !notice.empty()) in.notice = std::move(notice);
+  in.offset = engine.now().offset;
   return in;
 }
 
@@ -114,6 +158,9 @@ std::string stateBytes(const Settings& s, const StateInputs& in) {
       std::ranges::find_if(all, [&](const Occurrence& o) { return o.rd >= today + soonSpan; }) -
       all.begin()));
   DayMembers days(today);
+  const Family family = familyOf(s, in.offset);
+  // The Yizkor events of the shorter window, written among the people's in the order of sortEvents.
+  const std::vector<Event> yizkor = yizkorEvents(people, today, soonSpan, today, family);
 
   std::string out;
   JsonWriter w(out, estimate(people, soon, in));
@@ -126,6 +173,7 @@ std::string stateBytes(const Settings& s, const StateInputs& in) {
   w.endArray();
   w.key("folder").string(in.folder);
   w.key("hour").integer(s.Hour);
+  w.key("keepShabbat").boolean(s.KeepShabbat);
   if (in.notice) w.key("notice").string(*in.notice);
 
   // Each person as the page sees it: the record's own keys, its Hebrew date and its next event.
@@ -144,7 +192,7 @@ std::string stateBytes(const Settings& s, const StateInputs& in) {
     w.key("heb").string(HDate{p.Year, p.Month, p.Day}.String());
     w.key("next");
     if (const std::int64_t rd = next[static_cast<std::size_t>(&p - people.data())]; rd != noDay) {
-      writeEvent(w, rd, today, p, days);
+      writeEvent(w, rd, today, p, days, family);
     } else {
       w.null();
     }
@@ -160,7 +208,14 @@ std::string stateBytes(const Settings& s, const StateInputs& in) {
   w.endObject();
 
   w.key("upcoming").beginArray();
-  for (const Occurrence& o : soon) writeEvent(w, o.rd, today, people[o.person], days);
+  auto y = yizkor.begin();
+  for (const Occurrence& o : soon) {
+    for (; y != yizkor.end() && (y->RD < o.rd || (y->RD == o.rd && y->Name < people[o.person].Name));
+         ++y)
+      writeEvent(w, *y);
+    writeEvent(w, o.rd, today, people[o.person], days, family);
+  }
+  for (; y != yizkor.end(); ++y) writeEvent(w, *y);
   w.endArray();
 
   w.key("years").beginArray();

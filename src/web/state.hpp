@@ -17,7 +17,8 @@ struct StateInputs {
   std::int64_t today = 0;             // day number of the local civil date
   bool autostart = false;             // whether the autostart entry exists at this moment
   std::string folder;                 // the output folder as text
-  std::optional<std::string> notice;  // written only when present, between "hour" and "people"
+  std::optional<std::string> notice;  // written only when present, between "keepShabbat" and "people"
+  std::int64_t offset = 0;            // the zone's offset from UTC now, for candle times
   bool operator==(const StateInputs&) const = default;
 };
 
