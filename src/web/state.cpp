@@ -31,6 +31,7 @@ class DayMembers {
 
   struct Day {
     std::int64_t year = 0;  // the Hebrew year, for the event's count of years
+    std::int64_t month = 0, day = 0;
     std::string json;       // from "heb" to "eve", each member after its comma
     bool noted = false;     // the notes below were made
     std::string yahrzeitNote, otherNote;  // dayNote of the day for a yahrzeit and for other kinds
@@ -41,8 +42,16 @@ class DayMembers {
     at(rd);
     Day& d = days_.at(static_cast<std::size_t>(rd - from_));
     if (!d.noted) {
-      d.yahrzeitNote = dayNote(rd, "yahrzeit", family);
-      d.otherNote = dayNote(rd, "other", family);
+      // Most days are no festival, no Shabbat and follow no day of rest: told from the date at hand
+      // without converting the day again.
+      const Schedule s = family.schedule;
+      const bool plain = weekday(rd) != 6 && weekday(rd - 1) != 6 &&
+                         festivalOf(d.month, d.day, s) == Festival::none && d.day > 1 &&
+                         !isRestFestival(festivalOf(d.month, d.day - 1, s));
+      if (!plain) {
+        d.yahrzeitNote = dayNote(rd, "yahrzeit", family);
+        d.otherNote = dayNote(rd, "other", family);
+      }
       d.noted = true;
     }
     return d;
@@ -53,6 +62,8 @@ class DayMembers {
     if (d.json.empty()) {
       const DayTexts t = dayTexts(rd);
       d.year = t.date.year;
+      d.month = t.date.month;
+      d.day = t.date.day;
       JsonWriter w(d.json, 400);
       w.beginObject();  // opened only to place the commas; cut off below
       w.key("heb").string(t.Heb);
