@@ -1,6 +1,7 @@
 #include "calendar/festivals.hpp"
 
 #include "calendar/arithmetic.hpp"
+#include "calendar/places.hpp"
 
 namespace korvalen {
 
@@ -105,6 +106,11 @@ int candleLightingMinutes(std::string_view placeCode) {
   if (placeCode == "jerusalem") return 40;
   if (placeCode == "haifa") return 30;
   return 18;
+}
+
+Schedule scheduleOf(std::string_view placeCode) {
+  const Place* p = findPlace(placeCode);
+  return p && p->inIsrael ? Schedule::israel : Schedule::abroad;
 }
 
 }  // namespace korvalen

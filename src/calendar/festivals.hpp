@@ -148,4 +148,8 @@ std::string_view restDayName(std::int64_t n, Schedule s);
 int candleLightingMinutes(std::string_view placeCode);
 // Nightfall, the end of a Shabbat or festival, is calendar/sunset.hpp's nightfallDepression.
 
+// The schedule of a family's place code: Israel for a place in Israel, abroad for any other
+// place and for none or an unknown code.
+Schedule scheduleOf(std::string_view placeCode);
+
 }  // namespace korvalen

@@ -20,6 +20,10 @@ inline constexpr std::array<KindEntry, 4> kinds{{
     {"other", "תאריך לזכור"},
 }};
 
+// The Yizkor days: events of their own kind, made from the stored yahrzeits and never stored, so
+// not one of the kinds a record may have.
+inline constexpr KindEntry yizkorKind{"yizkor", "יזכור"};
+
 // A kind as a small number, read once from its code where a record enters a computation, so that
 // rules applied per year compare no text. `unknown` stands for a code the table lacks.
 enum class KindCode : std::uint8_t { yahrzeit, birthday, wedding, other, unknown };

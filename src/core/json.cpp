@@ -342,6 +342,7 @@ Json toJson(const Person& p) {
   if (p.Sunset) j["sunset"] = true;
   if (!p.Adar.empty()) j["adar"] = p.Adar;
   if (!p.Note.empty()) j["note"] = p.Note;
+  if (p.Girl) j["girl"] = true;
   return j;
 }
 
@@ -356,6 +357,7 @@ void writeMembers(JsonWriter& w, const Person& p) {
   if (p.Sunset) w.key("sunset").boolean(true);
   if (!p.Adar.empty()) w.key("adar").string(p.Adar);
   if (!p.Note.empty()) w.key("note").string(p.Note);
+  if (p.Girl) w.key("girl").boolean(true);
 }
 
 Json toJson(const std::optional<std::vector<Person>>& people) {
@@ -388,6 +390,7 @@ Json toJson(const Settings& s) {
   }
   if (s.Place) j["place"] = *s.Place;
   if (s.Candles) j["candles"] = *s.Candles;
+  if (s.KeepShabbat) j["keepShabbat"] = true;
   return j;
 }
 
@@ -404,6 +407,7 @@ Status fromJson(const Json& j, Person& p) {
       .field("sunset", p.Sunset)
       .field("adar", p.Adar)
       .field("note", p.Note)
+      .field("girl", p.Girl)
       .status();
 }
 
@@ -438,6 +442,11 @@ Status fromJson(const Json& j, Settings& s) {
       .field("candles",
              [&](const Json& v) -> Status {
                if (v.is_boolean()) s.Candles = v.get<bool>();
+               return {};
+             })
+      .field("keepShabbat",
+             [&](const Json& v) -> Status {
+               if (v.is_boolean()) s.KeepShabbat = v.get<bool>();
                return {};
              })
       .status();

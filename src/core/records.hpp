@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvalen {
@@ -21,6 +22,7 @@ struct Person {
   bool Sunset = false;  // with Greg: after sunset, so the Hebrew date is the next day's
   std::string Adar;     // "", "adar1" or "adar2"
   std::string Note;     // at most 300 code points, trimmed
+  bool Girl = false;    // a birthday of a girl: her bat mitzvah is at 12, not 13
   bool operator==(const Person&) const = default;
 };
 
@@ -36,6 +38,9 @@ struct Settings {
   std::optional<std::string> Place;
   // The candle notice on a yahrzeit's eve; absent: on.
   std::optional<bool> Candles;
+  // No notices from candle lighting to nightfall of Shabbat and the festival days of rest;
+  // written only when set.
+  bool KeepShabbat = false;
   bool operator==(const Settings&) const = default;
 };
 
@@ -48,6 +53,12 @@ Settings defaultSettings();
 // The stored people; an absent list reads as empty.
 inline std::span<const Person> peopleOf(const Settings& s) {
   return s.People ? std::span<const Person>(*s.People) : std::span<const Person>();
+}
+
+// The family's place code, "" for none: the one accessor through which the rest of the program
+// reads it (an unknown code is passed on, and findPlace counts it as none).
+inline std::string_view placeOf(const Settings& s) {
+  return s.Place ? std::string_view(*s.Place) : std::string_view();
 }
 
 // True when the hour, the number of days, the number of people and every day value are allowed.

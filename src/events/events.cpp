@@ -6,6 +6,7 @@
 #include "calendar/arithmetic.hpp"
 #include "calendar/check.hpp"
 #include "calendar/kinds.hpp"
+#include "calendar/mitzvah.hpp"
 #include "calendar/texts.hpp"
 
 namespace korvalen {
@@ -25,7 +26,11 @@ DayTexts dayTexts(std::int64_t rd) {
   return t;
 }
 
-Event eventOf(std::int64_t rd, std::int64_t ref, const Person& person) {
+Family familyOf(const Settings& s, ZoneOffset zone) {
+  return {scheduleOf(placeOf(s)), eveningOf(s, std::move(zone))};
+}
+
+Event eventOf(std::int64_t rd, std::int64_t ref, const Person& person, const Family& family) {
   // Like the calendar, days and years count within its range, so the differences cannot overflow.
   rd = calendarDay(rd);
   ref = calendarDay(ref);
@@ -35,7 +40,7 @@ Event eventOf(std::int64_t rd, std::int64_t ref, const Person& person) {
   e.ID = person.ID;
   e.Name = person.Name;
   e.Kind = person.Kind;
-  e.What = describe(n, person);
+  e.What = describe(rd, n, person, family);
   e.Note = person.Note;
   e.RD = rd;
   e.Heb = std::move(t.Heb);
@@ -55,10 +60,98 @@ std::string describe(std::int64_t n, const Person& person) {
   if (n < 1) return label;
   if (kind == KindCode::birthday) {
     label += " · גיל " + std::to_string(n);
-    if (n == 13) label += " · בר מצווה";
+    if (n == mitzvahAge(person.Girl)) label += person.Girl ? " · בת מצווה" : " · בר מצווה";
     return label;
   }
   return label + " · " + years(n, "שנה", "שנים");
+}
+
+std::string describe(std::int64_t rd, std::int64_t n, const Person& person, const Family& family) {
+  std::string text = describe(n, person);
+  if (n == mitzvahAge(person.Girl) && kindCode(person.Kind) == KindCode::birthday)
+    text += " · " + mitzvahShabbatText(rd, person.Girl, family.schedule);
+  if (std::string note = dayNote(rd, person.Kind, family); !note.empty()) text += " · " + note;
+  return text;
+}
+
+std::string candleLighting(std::int64_t rd, const Family& family) {
+  const Evening& evening = family.evening;
+  if (!evening.place) return {};
+  // The candles of a run of days of rest are lit on the eve of its first day.
+  std::int64_t first = rd;
+  while (first > calendarFirstDay && followsRestDay(first, family.schedule)) --first;
+  const auto set = evening.sunsetOn(first - 1);
+  if (!set) return {};
+  return evening.clock(*set - 60 * candleLightingMinutes(evening.place->code));
+}
+
+std::string dayNote(std::int64_t rd, std::string_view kind, const Family& family) {
+  const Schedule s = family.schedule;
+  const std::string_view rest = restDayName(rd, s);
+  if (kindCode(kind) == KindCode::yahrzeit) {
+    if (!rest.empty()) {
+      const bool shabbat = rest == "שבת";
+      std::string text = "חל ב" + std::string(rest) + ": מדליקים נר נשמה לפני הדלקת נרות ";
+      text += shabbat ? "שבת" : "החג";
+      if (std::string time = candleLighting(rd, family); !time.empty()) text += ", " + time;
+      return text;
+    }
+    if (followsRestDay(rd, s))
+      return restDayName(rd - 1, s) == "שבת" ? "מדליקים נר נשמה בצאת השבת"
+                                               : "מדליקים נר נשמה בצאת החג";
+    return {};
+  }
+  if (rest == "שבת") return "חל בשבת";
+  if (!rest.empty()) return std::string(rest);
+  // An intermediate day of a festival.
+  return std::string(festivalOn(rd, s).name);
+}
+
+std::vector<Event> yizkorEvents(std::span<const Person> people, std::int64_t from,
+                                std::int64_t span, std::int64_t ref, const Family& family) {
+  std::vector<Event> events;
+  std::vector<const Person*> remembered;
+  for (const Person& p : people)
+    if (kindCode(p.Kind) == KindCode::yahrzeit && inStoredRange(p)) remembered.push_back(&p);
+  if (remembered.empty() || span <= 0) return events;
+  from = calendarDay(from);
+  const std::int64_t h = toHebrew(from).year;
+  for (std::int64_t y = h; y <= h + 2; ++y) {
+    const auto days = yizkorDays(y, family.schedule);
+    for (const std::int64_t rd : days) {
+      if (rd < from || rd - from >= span) continue;
+      // Those who died before this Yizkor's year; each name at most once per event.
+      std::string names;
+      std::size_t listed = 0, more = 0;
+      for (const Person* p : remembered) {
+        if (p->Year >= y) continue;
+        if (listed == yizkorNames) {
+          ++more;
+          continue;
+        }
+        if (listed++ > 0) names += ", ";
+        names += p->Name;
+      }
+      if (listed == 0) continue;
+      if (more > 0) names += " ועוד " + std::to_string(more);
+      DayTexts t = dayTexts(rd);
+      Event e;
+      e.ID = std::string(yizkorKind.code);
+      e.Name = std::string(yizkorKind.label);
+      e.Kind = std::string(yizkorKind.code);
+      e.What = std::string(festivalOn(rd, family.schedule).name) + " · " + names;
+      e.RD = rd;
+      e.Heb = std::move(t.Heb);
+      e.HebShort = std::move(t.HebShort);
+      e.Month = std::move(t.Month);
+      e.Greg = std::move(t.Greg);
+      e.Weekday = std::move(t.Weekday);
+      e.Eve = std::move(t.Eve);
+      e.DaysLeft = rd - calendarDay(ref);
+      events.push_back(std::move(e));
+    }
+  }
+  return events;
 }
 
 std::string years(std::int64_t n, std::string_view singular, std::string_view plural) {
@@ -95,6 +188,39 @@ std::vector<Event> upcoming(std::span<const Person> people, std::int64_t from, s
   std::vector<Event> events;
   for (const Occurrence& o : occurrences(people, from, span))
     events.push_back(eventOf(o.rd, from, people[o.person]));
+  return events;
+}
+
+std::vector<Event> upcoming(std::span<const Person> people, std::int64_t from, std::int64_t span,
+                            const Family& family) {
+  std::vector<Event> events;
+  for (const Occurrence& o : occurrences(people, from, span))
+    events.push_back(eventOf(o.rd, from, people[o.person], family));
+  auto yizkor = yizkorEvents(people, from, span, from, family);
+  if (yizkor.empty()) return events;
+  events.insert(events.end(), std::make_move_iterator(yizkor.begin()),
+                std::make_move_iterator(yizkor.end()));
+  sortEvents(events);
+  return events;
+}
+
+std::vector<Event> inYear(std::span<const Person> people, std::int64_t y, std::int64_t today,
+                          const std::optional<std::set<std::string>>& kinds,
+                          const Family& family) {
+  std::vector<Event> events;
+  for (const Person& person : people) {
+    if (!inStoredRange(person) || person.Year >= y) continue;
+    if (kinds && !kinds->contains(person.Kind)) continue;
+    events.push_back(eventOf(occurrence(y, person), today, person, family));
+  }
+  if (!kinds || kinds->contains(std::string(yizkorKind.code))) {
+    y = calendarYear(y);
+    const std::int64_t start = newYear(y);
+    auto yizkor = yizkorEvents(people, start, newYear(y + 1) - start, today, family);
+    events.insert(events.end(), std::make_move_iterator(yizkor.begin()),
+                  std::make_move_iterator(yizkor.end()));
+  }
+  sortEvents(events);
   return events;
 }
 

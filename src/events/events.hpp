@@ -11,9 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "calendar/festivals.hpp"
 #include "calendar/hdate.hpp"
 #include "core/records.hpp"
 #include "core/event.hpp"
+#include "events/evening.hpp"
 
 namespace korvalen {
 
@@ -29,11 +31,44 @@ struct DayTexts {
 };
 DayTexts dayTexts(std::int64_t rd);
 
-// The event of person on day number rd, with DaysLeft = rd − ref.
-Event eventOf(std::int64_t rd, std::int64_t ref, const Person& person);
+// What the texts of an event know of the family beyond its records: the festival schedule, and the
+// place whose sunset gives candle times with the zone in which those times are shown.
+struct Family {
+  Schedule schedule = Schedule::abroad;
+  Evening evening;  // no place: no times
+};
+// The family of the stored settings: Israel's schedule for a place in Israel, else abroad (also
+// without a place), with times shown in the given zone.
+Family familyOf(const Settings& s, ZoneOffset zone);
 
-// The description: the kind's label, then the age (birthdays) or the years (every other kind).
+// The event of person on day number rd, with DaysLeft = rd − ref.
+Event eventOf(std::int64_t rd, std::int64_t ref, const Person& person, const Family& family = {});
+
+// The description: the kind's label, then the age (birthdays) or the years (every other kind);
+// a child's coming of age is marked ("בר מצווה" at a boy's 13, "בת מצווה" at a girl's 12).
 std::string describe(std::int64_t n, const Person& person);
+// The full description of the occurrence on day rd: the above, the Shabbat of a bar or bat
+// mitzvah, and what the day's Shabbat or festival means for the date (dayNote).
+std::string describe(std::int64_t rd, std::int64_t n, const Person& person, const Family& family);
+
+// What a Shabbat or festival on day rd means for a date of kind `kind` ("" on another day). For a
+// yahrzeit on a day of rest, the memorial candle is lit before the candles of the eve:
+// "חל בשבת: מדליקים נר נשמה לפני הדלקת נרות שבת, 16:05" (a festival:
+// "חל בפסח: מדליקים נר נשמה לפני הדלקת נרות החג, 18:40"; no time without a place); on the day after
+// a day of rest, after nightfall: "מדליקים נר נשמה בצאת השבת" ("... בצאת החג"). Other kinds get
+// "חל בשבת" or the festival's name.
+std::string dayNote(std::int64_t rd, std::string_view kind, const Family& family);
+
+// The time of candle lighting before the days of rest that day rd belongs to (the eve of the first
+// of them), as HH:MM in the family's zone; "" without a place or a sunset.
+std::string candleLighting(std::int64_t rd, const Family& family);
+
+// The Yizkor events: one for each Yizkor day with from ≤ day < from + span when at least one
+// yahrzeit is stored, named "יזכור", its description the festival and the names remembered (at
+// most yizkorNames of them, then how many more). ID "yizkor", kind "yizkor"; DaysLeft from ref.
+inline constexpr std::size_t yizkorNames = 12;
+std::vector<Event> yizkorEvents(std::span<const Person> people, std::int64_t from,
+                                std::int64_t span, std::int64_t ref, const Family& family);
 
 // A count of years in words: the singular for 1, "שנתיים" for 2 of "שנה", else "n plural".
 std::string years(std::int64_t n, std::string_view singular, std::string_view plural);
@@ -41,6 +76,9 @@ std::string years(std::int64_t n, std::string_view singular, std::string_view pl
 // Every occurrence with from ≤ day < from + span, at most one per person and Hebrew year and
 // never in or before the stored year; sorted.
 std::vector<Event> upcoming(std::span<const Person> people, std::int64_t from, std::int64_t span);
+// The coming list of the family: the same with the family's texts, and the Yizkor events.
+std::vector<Event> upcoming(std::span<const Person> people, std::int64_t from, std::int64_t span,
+                            const Family& family);
 
 // The same occurrences, in the same order, as day numbers and places in people: what upcoming
 // makes its events from.
@@ -55,6 +93,9 @@ std::vector<Occurrence> occurrences(std::span<const Person> people, std::int64_t
 // every kind; an empty set: none), with DaysLeft counted from today; sorted.
 std::vector<Event> inYear(std::span<const Person> people, std::int64_t y, std::int64_t today,
                           const std::optional<std::set<std::string>>& kinds);
+// The same with the family's texts, and the Yizkor events of year y when the kinds take "yizkor".
+std::vector<Event> inYear(std::span<const Person> people, std::int64_t y, std::int64_t today,
+                          const std::optional<std::set<std::string>>& kinds, const Family& family);
 
 // Stable sort by day number, then by name byte by byte; ties keep their order.
 void sortEvents(std::vector<Event>& events);

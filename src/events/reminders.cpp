@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <span>
 #include <thread>
 
+#include "calendar/arithmetic.hpp"
+#include "calendar/festivals.hpp"
+#include "calendar/sunset.hpp"
 #include "events/evening.hpp"
 #include "events/events.hpp"
 
@@ -21,15 +25,21 @@ std::string reminderKey(std::int64_t daysAhead, const Event& e) {
 
 namespace {
 
-// The candle notices due now (see due).
+// Unix seconds of a local clock reading on day n.
+std::int64_t localMoment(std::int64_t n, std::int64_t hour, std::int64_t offset) {
+  return (n - 719163) * 86400 + hour * 3600 - offset;
+}
+
+// The candle notices due now (see due). With `eveNow`, the hour before the candles of a day of
+// rest: a yahrzeit whose eve is today is told now, since its notice would fall in the rest.
 void dueCandles(const Settings& s, std::int64_t today, TimeValue now, const Evening& evening,
-                DueList& out) {
+                bool eveNow, DueList& out) {
   if (!s.Accepted || !evening.place || !s.Candles.value_or(true)) return;
   // The eve of a yahrzeit today or tomorrow: yesterday evening or this one.
   for (Event& e : upcoming(peopleOf(s), today, 2)) {
     if (e.Kind != "yahrzeit") continue;
     const auto set = evening.sunsetOn(e.RD - 1);
-    if (!set || now.unix < *set - candleLead) continue;
+    if (!set || (now.unix < *set - candleLead && !(eveNow && e.RD - 1 == today))) continue;
     std::string key = e.ID + ":" + std::to_string(e.RD) + ":candle";
     if (auto it = s.Notified.find(key); it != s.Notified.end() && it->second != 0) continue;
     addEvening(e, evening, now.unix);
@@ -41,25 +51,84 @@ void dueCandles(const Settings& s, std::int64_t today, TimeValue now, const Even
 
 }  // namespace
 
+std::int64_t candleMoment(std::int64_t eve, const Evening& evening, std::int64_t offset) {
+  if (const auto set = evening.sunsetOn(eve))
+    return *set - 60 * candleLightingMinutes(evening.place->code);
+  return localMoment(eve, 12, offset);
+}
+
+std::int64_t nightfallMoment(std::int64_t day, const Evening& evening, std::int64_t offset) {
+  if (evening.place)
+    if (const auto night =
+            sunset(day, evening.place->latitude, evening.place->longitude, nightfallDepression))
+      return *night;
+  return localMoment(day, 22, offset);
+}
+
+RestTime restTime(const Family& family, std::int64_t today, TimeValue now) {
+  const Schedule s = family.schedule;
+  const Evening& evening = family.evening;
+  today = calendarDay(today);
+  if (isRestDay(today, s)) {
+    if (isRestDay(today + 1, s) || now.unix < nightfallMoment(today, evening, now.offset))
+      return {RestTime::rest, today};
+    return {};
+  }
+  if (!isRestDay(today + 1, s)) return {};
+  const std::int64_t candles = candleMoment(today, evening, now.offset);
+  if (now.unix >= candles) return {RestTime::rest, today};
+  if (now.unix < candles - 3600) return {};
+  std::int64_t last = today + 1;
+  while (last < calendarLastDay && isRestDay(last + 1, s)) ++last;
+  return {RestTime::before, last};
+}
+
 DueList due(const Settings& s, std::int64_t today, TimeValue now, const ZoneOffset& zone) {
   DueList out;
-  const Evening evening = zone ? eveningOf(s, zone) : Evening{};
-  dueCandles(s, today, now, evening, out);
-  if (!s.Accepted || !s.Days || s.Days->empty() || now.localHour() < s.Hour) return out;
+  // Without the computer's zone, no place: neither candle notices nor times in the texts.
+  const Family family = familyOf(s, zone);
+  const Evening& evening = zone ? family.evening : Evening{};
+  // With Shabbat kept, nothing from candle lighting to nightfall; in the hour before candle
+  // lighting, whatever would come in that time: the eve's after candle lighting, the days of
+  // rest's, and the last day's before nightfall.
+  std::int64_t first = today, last = today;
+  bool early = false;
+  if (s.KeepShabbat) {
+    const RestTime r = restTime(family, today, now);
+    if (r.state == RestTime::rest) return out;
+    if (r.state == RestTime::before) {
+      early = true;
+      const bool eveLate = localMoment(today, s.Hour, now.offset) >=
+                           candleMoment(today, family.evening, now.offset);
+      if (now.localHour() < s.Hour && !eveLate) first = today + 1;
+      last = r.last;
+      if (localMoment(last, s.Hour, now.offset) >= nightfallMoment(last, family.evening, now.offset))
+        --last;
+    }
+  }
+  dueCandles(s, today, now, evening, early, out);
+  if (!s.Accepted || !s.Days || s.Days->empty()) return out;
+  if (!early && now.localHour() < s.Hour) return out;
   std::int64_t horizon = 0;
   for (auto d : *s.Days) horizon = std::max(horizon, d);
   const auto people = peopleOf(s);
-  for (auto& e : upcoming(people, today, horizon + 1)) {
-    // Filed under the nearest chosen threshold at or above the days left.
-    std::optional<std::int64_t> a;
-    for (auto d : *s.Days)
-      if (d >= e.DaysLeft && (!a || d < *a)) a = d;
-    if (!a) continue;
-    std::string key = reminderKey(*a, e);
-    if (auto it = s.Notified.find(key); it != s.Notified.end() && it->second != 0) continue;
-    addEvening(e, evening, now.unix);
-    out.events.push_back(std::move(e));
-    out.keys.push_back(std::move(key));
+  const Family texts{family.schedule, evening};
+  std::set<std::string> taken;
+  for (std::int64_t day = first; day <= last; ++day) {
+    for (auto& e : upcoming(people, day, horizon + 1, texts)) {
+      // Filed under the nearest chosen threshold at or above the days left.
+      std::optional<std::int64_t> a;
+      for (auto d : *s.Days)
+        if (d >= e.DaysLeft && (!a || d < *a)) a = d;
+      if (!a) continue;
+      std::string key = reminderKey(*a, e);
+      if (auto it = s.Notified.find(key); it != s.Notified.end() && it->second != 0) continue;
+      if (!taken.insert(key).second) continue;
+      e.DaysLeft = e.RD - today;
+      addEvening(e, evening, now.unix);
+      out.events.push_back(std::move(e));
+      out.keys.push_back(std::move(key));
+    }
   }
   return out;
 }
@@ -69,6 +138,7 @@ void markSeen(Settings& c, std::int64_t today, TimeValue now) {
   probe.Accepted = true;
   probe.Hour = 0;
   probe.Candles = false;  // a candle notice is its own moment, not a threshold to skip
+  probe.KeepShabbat = false;
   for (const auto& key : due(probe, today, now).keys) c.Notified[key] = now.unix;
 }
 

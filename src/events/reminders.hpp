@@ -3,6 +3,7 @@
 // (after the terms were accepted, not before the chosen hour), with marks kept in the settings so
 // that a restart repeats nothing.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "store/engine.hpp"
 #include "core/records.hpp"
 #include "core/event.hpp"
+#include "events/evening.hpp"
+#include "events/events.hpp"
 
 namespace korvalen {
 
@@ -27,9 +30,26 @@ struct DueList {
   std::vector<std::string> keys;  // same order and length as events
 };
 
+// Where a moment stands with respect to Shabbat and the festival days of rest in the family's
+// schedule: at rest (from candle lighting to nightfall), in the hour before candle lighting (with
+// the last day of rest ahead), or neither. With no place or no sunset, candle lighting is taken as
+// 12:00 and nightfall as 22:00 local time: early and late enough for most places and seasons.
+struct RestTime {
+  enum State : std::uint8_t { none, rest, before } state = none;
+  std::int64_t last = 0;
+};
+RestTime restTime(const Family& family, std::int64_t today, TimeValue now);
+// Unix seconds of candle lighting on the eve `eve`, and of nightfall at the end of day `day`; the
+// offset places the fallback hours.
+std::int64_t candleMoment(std::int64_t eve, const Evening& evening, std::int64_t offset);
+std::int64_t nightfallMoment(std::int64_t day, const Evening& evening, std::int64_t offset);
+
 // What is due on day `today` at time `now` and not yet marked.
 // With the computer's zone, also the candle notices: a yahrzeit's, from 30 minutes before the
 // sunset of its eve at the family's place until its own day ends, once (key ID:RD:candle).
+// With Shabbat kept (KeepShabbat), nothing from candle lighting to nightfall of a day of rest; in
+// the hour before candle lighting, also what the days of rest ahead would bring, and the candle
+// notice of a yahrzeit whose eve it is.
 DueList due(const Settings& s, std::int64_t today, TimeValue now, const ZoneOffset& zone = {});
 
 // Marks as seen what is due now for everybody, whatever the hour or the acceptance.

@@ -84,12 +84,12 @@ Result<SavedFile> saveIcs(const Engine& engine, const shell::Platform& platform,
   const TimeValue now = engine.now();
   const Engine::Snapshot s = engine.settings();
   static const std::vector<Person> none;
-  auto events =
-      printYears(s->People ? *s->People : none, now.localDay(), req.Year, icsYears, req.Kinds);
+  const Family family = familyOf(*s, engine.zone());
+  auto events = printYears(s->People ? *s->People : none, now.localDay(), req.Year, icsYears,
+                           req.Kinds, family);
   if (!events) return std::unexpected(events.error());
   if (events->empty()) return fail(std::string(nothingToSave));
-  const Evening evening = eveningOf(*s, engine.zone());
-  for (Event& e : *events) addEvening(e, evening);
+  for (Event& e : *events) addEvening(e, family.evening);
 
   const auto folder = makeOutputDir(platform);
   if (!folder) return std::unexpected(folder.error());

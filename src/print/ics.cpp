@@ -177,7 +177,9 @@ std::string buildIcs(std::span<const Event> events, std::span<const std::int64_t
     w.line("DTEND;VALUE=DATE", dateValue(e.RD + 1));
     w.line("SUMMARY", icsText(summary));
     w.line("DESCRIPTION", icsText(description));
-    if (const std::string_view label = kindLabel(e.Kind); !label.empty())
+    if (const std::string_view label =
+            e.Kind == yizkorKind.code ? yizkorKind.label : kindLabel(e.Kind);
+        !label.empty())
       w.line("CATEGORIES", icsText(label));
     // A remembered day does not make its owner busy.
     w.line("TRANSP", "TRANSPARENT");

@@ -14,7 +14,7 @@ namespace korvalen {
 namespace {
 constexpr std::string_view separator = " · ";
 
-// The request's entries that are one of the four codes (compared exactly), with their subtitle
+// The request's entries that are one of the codes (compared exactly), with their subtitle
 // labels in the table's order; a code asked twice is named twice.
 std::set<std::string> chooseKinds(const std::vector<std::string>& kinds,
                                   std::vector<std::string_view>& labels) {
@@ -70,7 +70,8 @@ std::string joinLabels(const std::vector<std::string_view>& labels) {
 }
 
 Result<PrintList> printList(const std::vector<Person>& people, std::int64_t today,
-                            std::int64_t year, const std::vector<std::string>& kinds) {
+                            std::int64_t year, const std::vector<std::string>& kinds,
+                            const Family& family) {
   const std::int64_t current = toHebrew(today).year;
   if (year < current - 1 || year > current + 9) return std::unexpected(invalidData());
 
@@ -81,34 +82,33 @@ Result<PrintList> printList(const std::vector<Person>& people, std::int64_t toda
   PrintList l;
   l.Title = "לוח התאריכים לשנת " + gematria(year);
   l.Sub = joinLabels(labels) + " · מתשרי ועד אלול";
-  l.Events = inYear(people, year, today, std::optional(std::move(chosen)));
+  l.Events = inYear(people, year, today, std::optional(std::move(chosen)), family);
   return l;
 }
 
 Result<PrintList> printList(const Engine& engine, std::int64_t year,
                             const std::vector<std::string>& kinds) {
-  const std::int64_t today = engine.today();
   const Engine::Snapshot s = engine.settings();
   static const std::vector<Person> none;
-  auto l = printList(s->People ? *s->People : none, today, year, kinds);
-  if (l) {
-    const Evening evening = eveningOf(*s, engine.zone());
-    for (Event& e : l->Events) addEvening(e, evening);
-  }
+  const Family family = familyOf(*s, engine.zone());
+  auto l = printList(s->People ? *s->People : none, engine.today(), year, kinds, family);
+  if (l)
+    for (Event& e : l->Events) addEvening(e, family.evening);
   return l;
 }
 
 Result<std::vector<Event>> printYears(const std::vector<Person>& people, std::int64_t today,
                                       std::int64_t year, std::int64_t count,
-                                      const std::vector<std::string>& kinds) {
-  auto first = printList(people, today, year, kinds);
+                                      const std::vector<std::string>& kinds,
+                                      const Family& family) {
+  auto first = printList(people, today, year, kinds, family);
   if (!first) return std::unexpected(first.error());
   std::vector<std::string_view> labels;
   const std::optional<std::set<std::string>> chosen = chooseKinds(kinds, labels);
   std::vector<Event> events = std::move(first->Events);
   // Each year runs from Tishrei to Elul, so the years one after the other keep calendar order.
   for (std::int64_t y = year + 1; y < year + count; ++y) {
-    auto more = inYear(people, y, today, chosen);
+    auto more = inYear(people, y, today, chosen, family);
     events.insert(events.end(), std::make_move_iterator(more.begin()),
                   std::make_move_iterator(more.end()));
   }

@@ -13,6 +13,7 @@
 #include "core/json.hpp"
 #include "core/records.hpp"
 #include "core/event.hpp"
+#include "events/events.hpp"
 
 namespace korvalen {
 
@@ -41,11 +42,12 @@ struct SubtitleLabel {
   std::string_view code;
   std::string_view label;
 };
-inline constexpr std::array<SubtitleLabel, 4> subtitleLabels{{
+inline constexpr std::array<SubtitleLabel, 5> subtitleLabels{{
     {"yahrzeit", "יארצייטים"},
     {"birthday", "ימי הולדת"},
     {"wedding", "ימי נישואין"},
     {"other", "תאריכים נוספים"},
+    {"yizkor", "יזכור"},
 }};
 
 // The labels joined with " · ", the last two joined by " ו" instead.
@@ -53,9 +55,11 @@ std::string joinLabels(const std::vector<std::string_view>& labels);
 
 // The calendar of Hebrew year `year` for the given people, seen from day number `today`.
 // Refuses a year outside the previous one to nine years ahead ("הנתונים לא תקינים"), then a
-// request that names none of the four kinds ("בחרו מה להכניס ללוח"). Kind codes match exactly.
+// request that names none of the kinds ("בחרו מה להכניס ללוח"). Kind codes match exactly; "yizkor"
+// chooses the Yizkor days (when a yahrzeit is stored), in the family's schedule.
 Result<PrintList> printList(const std::vector<Person>& people, std::int64_t today,
-                            std::int64_t year, const std::vector<std::string>& kinds);
+                            std::int64_t year, const std::vector<std::string>& kinds,
+                            const Family& family = {});
 // The same on the engine's current settings and today.
 Result<PrintList> printList(const Engine& engine, std::int64_t year,
                             const std::vector<std::string>& kinds);
@@ -65,6 +69,7 @@ Result<PrintList> printList(const Engine& engine, std::int64_t year,
 // with the same errors); the later years may lie beyond its window.
 Result<std::vector<Event>> printYears(const std::vector<Person>& people, std::int64_t today,
                                       std::int64_t year, std::int64_t count,
-                                      const std::vector<std::string>& kinds);
+                                      const std::vector<std::string>& kinds,
+                                      const Family& family = {});
 
 }  // namespace korvalen

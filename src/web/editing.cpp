@@ -39,6 +39,8 @@ Status savePerson(Response& res, const Request& req, const Services& s) {
   if (auto st = clean(p); !st) return st;
   // The Adar choice matters only for a yahrzeit in Adar of a common year.
   if (!(p.Kind == "yahrzeit" && p.Month == 12 && !isLeap(p.Year))) p.Adar.clear();
+  // A girl's coming of age is a birthday's.
+  if (p.Kind != "birthday") p.Girl = false;
 
   const TimeValue now = s.engine.now();
   if (auto st = s.engine.update([&](Settings& c) -> Status {
@@ -77,6 +79,15 @@ Status deletePerson(Response& res, const Request& req, const Services& s) {
   return {};
 }
 
+// A reader of a true/false member that, when sent, must be one.
+auto optionalFlag(std::optional<bool>& out) {
+  return [&out](const Json& v) -> Status {
+    if (!v.is_boolean()) return std::unexpected(invalidData());
+    out = v.get<bool>();
+    return {};
+  };
+}
+
 Status saveSettingsCall(Response& res, const Request& req, const Services& s) {
   std::optional<std::vector<std::int64_t>> days;
   std::int64_t hour = 0;
@@ -84,6 +95,7 @@ Status saveSettingsCall(Response& res, const Request& req, const Services& s) {
   // Absent: unchanged. The place: a known code, or null or "" for none.
   std::optional<std::optional<std::string>> place;
   std::optional<bool> candles;
+  std::optional<bool> keepShabbat;
   bool unknownPlace = false;
   if (auto st = decode(req, 1024,
                        [&](const Json& j) {
@@ -105,12 +117,8 @@ Status saveSettingsCall(Response& res, const Request& req, const Services& s) {
                                       }
                                       return {};
                                     })
-                             .field("candles",
-                                    [&](const Json& v) -> Status {
-                                      if (!v.is_boolean()) return std::unexpected(invalidData());
-                                      candles = v.get<bool>();
-                                      return {};
-                                    })
+                             .field("candles", optionalFlag(candles))
+                             .field("keepShabbat", optionalFlag(keepShabbat))
                              .status();
                        });
       !st)
@@ -122,6 +130,7 @@ Status saveSettingsCall(Response& res, const Request& req, const Services& s) {
         c.Hour = hour;
         if (place) c.Place = *place;
         if (candles) c.Candles = *candles;
+        if (keepShabbat) c.KeepShabbat = *keepShabbat;
         if (!valid(c)) return std::unexpected(invalidData());
         markSeen(c, now.localDay(), now);
         return {};

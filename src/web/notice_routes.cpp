@@ -27,7 +27,7 @@ void addNoticeRoutes(Handler& h, const Services& s) {
     const auto snapshot = s.engine.settings();
     const std::int64_t today = s.engine.today();
     const auto people = peopleOf(*snapshot);
-    auto events = upcoming(people, today, 61);
+    auto events = upcoming(people, today, 61, familyOf(*snapshot, s.engine.zone()));
     if (events.size() > 3) events.resize(3);
     if (events.empty()) events.push_back(sampleEvent(today));
     s.engine.setPending(events);

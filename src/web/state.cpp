@@ -8,6 +8,8 @@
 #include "calendar/arithmetic.hpp"
 #include "calendar/check.hpp"
 #include "calendar/places.hpp"
+#include "calendar/kinds.hpp"
+#include "calendar/mitzvah.hpp"
 #include "calendar/texts.hpp"
 #include "core/json.hpp"
 #include "core/json_writer.hpp"
@@ -32,15 +34,40 @@ class DayMembers {
 
   struct Day {
     std::int64_t year = 0;  // the Hebrew year, for the event's count of years
+    std::int64_t month = 0, day = 0;
     std::string json;       // from "heb" to "eve", each member after its comma
     std::string candle;     // a yahrzeit's candle text as a JSON string; empty without a place
+    bool noted = false;     // the notes below were made
+    std::string yahrzeitNote, otherNote;  // dayNote of the day for a yahrzeit and for other kinds
   };
+
+  // The day with its notes, for the family's schedule.
+  const Day& noted(std::int64_t rd, const Family& family) {
+    at(rd);
+    Day& d = days_.at(static_cast<std::size_t>(rd - from_));
+    if (!d.noted) {
+      // Most days are no festival, no Shabbat and follow no day of rest: told from the date at hand
+      // without converting the day again.
+      const Schedule s = family.schedule;
+      const bool plain = weekday(rd) != 6 && weekday(rd - 1) != 6 &&
+                         festivalOf(d.month, d.day, s) == Festival::none && d.day > 1 &&
+                         !isRestFestival(festivalOf(d.month, d.day - 1, s));
+      if (!plain) {
+        d.yahrzeitNote = dayNote(rd, "yahrzeit", family);
+        d.otherNote = dayNote(rd, "other", family);
+      }
+      d.noted = true;
+    }
+    return d;
+  }
 
   const Day& at(std::int64_t rd) {
     Day& d = days_.at(static_cast<std::size_t>(rd - from_));
     if (d.json.empty()) {
       const DayTexts t = dayTexts(rd);
       d.year = t.date.year;
+      d.month = t.date.month;
+      d.day = t.date.day;
       JsonWriter w(d.json, 400);
       w.beginObject();  // opened only to place the commas; cut off below
       w.key("heb").string(t.Heb);
@@ -64,10 +91,10 @@ class DayMembers {
   std::vector<Day> days_;
 };
 
-// The event of p on rd, as toJson(eventOf(rd, today, p)) writes it.
+// The event of p on rd, as toJson(eventOf(rd, today, p, family)) writes it.
 void writeEvent(JsonWriter& w, std::int64_t rd, std::int64_t today, const Person& p,
-                DayMembers& days) {
-  const DayMembers::Day& day = days.at(rd);
+                DayMembers& days, const Family& family) {
+  const DayMembers::Day& day = days.noted(rd, family);
   const std::int64_t n = day.year - p.Year;
   w.beginObject();
   // "candle" sorts before "id": yahrzeits alone, and only with a place.
@@ -75,12 +102,39 @@ void writeEvent(JsonWriter& w, std::int64_t rd, std::int64_t today, const Person
   w.key("id").string(p.ID);
   w.key("name").string(p.Name);
   w.key("kind").string(p.Kind);
-  w.key("what").string(describe(n, p));
+  // The day's note is the same for every kind but a yahrzeit; a coming of age adds its Shabbat.
+  std::string what = describe(n, p);
+  if (n == mitzvahAge(p.Girl) && kindCode(p.Kind) == KindCode::birthday)
+    what += " · " + mitzvahShabbatText(rd, p.Girl, family.schedule);
+  const std::string& note =
+      kindCode(p.Kind) == KindCode::yahrzeit ? day.yahrzeitNote : day.otherNote;
+  if (!note.empty()) what += " · " + note;
+  w.key("what").string(what);
   w.key("note").string(p.Note);
   w.key("rd").integer(rd);
   w.members(day.json);
   w.key("daysLeft").integer(rd - today);
   w.key("years").integer(n);
+  w.endObject();
+}
+
+// A made event, as toJson(e) writes it.
+void writeEvent(JsonWriter& w, const Event& e) {
+  w.beginObject();
+  w.key("id").string(e.ID);
+  w.key("name").string(e.Name);
+  w.key("kind").string(e.Kind);
+  w.key("what").string(e.What);
+  w.key("note").string(e.Note);
+  w.key("rd").integer(e.RD);
+  w.key("heb").string(e.Heb);
+  w.key("hebShort").string(e.HebShort);
+  w.key("month").string(e.Month);
+  w.key("greg").string(e.Greg);
+  w.key("weekday").string(e.Weekday);
+  w.key("eve").string(e.Eve);
+  w.key("daysLeft").integer(e.DaysLeft);
+  w.key("years").integer(e.Years);
   w.endObject();
 }
 
@@ -134,8 +188,11 @@ std::string stateBytes(const Settings& s, const StateInputs& in,
   const auto soon = std::span(all).first(static_cast<std::size_t>(
       std::ranges::find_if(all, [&](const Occurrence& o) { return o.rd >= today + soonSpan; }) -
       all.begin()));
-  const Evening evening = eveningOf(s, in.zone);
+  const Family family = familyOf(s, in.zone);
+  const Evening& evening = family.evening;
   DayMembers days(today, evening);
+  // The Yizkor events of the shorter window, written among the people's in the order of sortEvents.
+  const std::vector<Event> yizkor = yizkorEvents(people, today, soonSpan, today, family);
 
   std::string out;
   JsonWriter w(out, estimate(people, soon, in));
@@ -152,6 +209,7 @@ std::string stateBytes(const Settings& s, const StateInputs& in,
   if (counts) w.key("existing").integer(counts->existing);
   w.key("folder").string(in.folder);
   w.key("hour").integer(s.Hour);
+  w.key("keepShabbat").boolean(s.KeepShabbat);
   if (in.notice) w.key("notice").string(*in.notice);
   if (in.notice && in.noticeFiles) {
     w.key("noticeFiles").beginArray();
@@ -175,7 +233,7 @@ std::string stateBytes(const Settings& s, const StateInputs& in,
     w.key("heb").string(HDate{p.Year, p.Month, p.Day}.String());
     w.key("next");
     if (const std::int64_t rd = next[static_cast<std::size_t>(&p - people.data())]; rd != noDay) {
-      writeEvent(w, rd, today, p, days);
+      writeEvent(w, rd, today, p, days, family);
     } else {
       w.null();
     }
@@ -221,7 +279,14 @@ std::string stateBytes(const Settings& s, const StateInputs& in,
   w.endObject();
 
   w.key("upcoming").beginArray();
-  for (const Occurrence& o : soon) writeEvent(w, o.rd, today, people[o.person], days);
+  auto y = yizkor.begin();
+  for (const Occurrence& o : soon) {
+    for (; y != yizkor.end() && (y->RD < o.rd || (y->RD == o.rd && y->Name < people[o.person].Name));
+         ++y)
+      writeEvent(w, *y);
+    writeEvent(w, o.rd, today, people[o.person], days, family);
+  }
+  for (; y != yizkor.end(); ++y) writeEvent(w, *y);
   w.endArray();
 
   w.key("years").beginArray();

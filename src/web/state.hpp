@@ -19,7 +19,7 @@ struct StateInputs {
   std::int64_t today = 0;             // day number of the local civil date
   bool autostart = false;             // whether the autostart entry exists at this moment
   std::string folder;                 // the output folder as text
-  std::optional<std::string> notice;  // written only when present, between "hour" and "people"
+  std::optional<std::string> notice;  // written only when present, between "keepShabbat" and "people"
   // The computer's zone for the times shown, its offset now (a changed zone gives new times), and
   // whether today's sunset at the place has passed (the Hebrew date and the words turn then).
   ZoneOffset zone;

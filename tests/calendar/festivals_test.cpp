@@ -262,6 +262,14 @@ TEST(Festivals, CandleLighting) {
   EXPECT_EQ(nightfallDepression, 8.5);
 }
 
+TEST(Festivals, ScheduleOfPlace) {
+  EXPECT_EQ(scheduleOf("jerusalem"), Schedule::israel);
+  EXPECT_EQ(scheduleOf("haifa"), Schedule::israel);
+  EXPECT_EQ(scheduleOf("new-york"), Schedule::abroad);
+  EXPECT_EQ(scheduleOf(""), Schedule::abroad);
+  EXPECT_EQ(scheduleOf("atlantis"), Schedule::abroad);  // a newer version's code
+}
+
 TEST(Festivals, CodesAndNamesOfEveryFestival) {
   for (int i = 1; i <= static_cast<int>(Festival::shavuot2); ++i) {
     const auto f = static_cast<Festival>(i);

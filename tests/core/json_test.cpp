@@ -189,6 +189,60 @@ TEST(JsonRead, RoundTripOfSettings) {
   EXPECT_EQ(back, s);
 }
 
+// "girl", "place" and "keepShabbat" are optional keys: a file without them is written back byte for
+// byte, and one with them loses nothing else.
+TEST(JsonRead, OptionalGirlPlaceAndShabbatKeysKeepEveryOtherByte) {
+  const std::string person =
+      R"({"id": "0123456789abcdef", "name": "נועה", "kind": "birthday", "day": 1, "month": 7, )"
+      R"("year": 5774, "note": "x")";
+  const std::string rest = R"(], "days": [7, 1, 0], "hour": 9, "notified": {"a:1:0": 5})";
+  const struct {
+    std::string file;
+    bool girl;
+    std::optional<std::string> place;
+    bool keepShabbat;
+  } cases[] = {
+      {R"({"accepted": true, "people": [)" + person + "}" + rest + "}", false, std::nullopt, false},
+      {R"({"accepted": true, "people": [)" + person + R"(, "girl": true})" + rest + "}", true,
+       std::nullopt, false},
+      {R"({"accepted": true, "people": [)" + person + R"(, "girl": false})" + rest + "}", false,
+       std::nullopt, false},
+      {R"({"accepted": true, "people": [)" + person + "}" + rest +
+           R"(, "place": "new-york", "keepShabbat": true})",
+       false, "new-york", true},
+      // An unknown place code (a newer version's) is kept as it is.
+      {R"({"accepted": true, "people": [)" + person + "}" + rest + R"(, "place": "atlantis"})",
+       false, "atlantis", false},
+  };
+  const std::string plain = dumpIndented(*parseFirst(cases[0].file, 1 << 20));
+  for (const auto& c : cases) {
+    Settings s;
+    ASSERT_TRUE(fromJson(*parseFirst(c.file, 1 << 20), s)) << c.file;
+    ASSERT_EQ(s.People->size(), 1u);
+    EXPECT_EQ((*s.People)[0].Girl, c.girl);
+    EXPECT_EQ(s.Place, c.place);
+    EXPECT_EQ(placeOf(s), c.place.value_or(""));
+    EXPECT_EQ(s.KeepShabbat, c.keepShabbat);
+    const std::string written = dumpIndented(toJson(s));
+    // Written with the keys set and nothing else changed.
+    Settings without = s;
+    (*without.People)[0].Girl = false;
+    without.Place.reset();
+    without.KeepShabbat = false;
+    EXPECT_EQ(dumpIndented(toJson(without)), plain);
+    EXPECT_EQ(written.find("\"girl\"") != std::string::npos, c.girl) << written;
+    EXPECT_EQ(written.find("\"keepShabbat\"") != std::string::npos, c.keepShabbat) << written;
+    Settings back;
+    ASSERT_TRUE(fromJson(*parseFirst(written, 1 << 20), back));
+    EXPECT_EQ(back, s);
+  }
+  Settings s;
+  EXPECT_FALSE(fromJson(*parseFirst(R"({"people": [{"girl": "yes"}]})", 1 << 20), s));
+  // A Shabbat choice of another type (a later version's) is dropped like the place's, never fatal.
+  ASSERT_TRUE(fromJson(*parseFirst(R"({"keepShabbat": "yes"})", 1 << 20), s));
+  EXPECT_FALSE(s.KeepShabbat);
+}
+
 // Keys keep their order, and a repeated key keeps its first place with its last value, in small
 // objects and in objects large enough to be read through an index.
 TEST(JsonRead, KeyOrderAndRepeatedKeysInSmallAndLargeObjects) {

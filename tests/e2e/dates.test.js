@@ -75,12 +75,40 @@ test('a yahrzeit entered as a civil date shows the Hebrew date the service compu
 
   const sent = callsTo(page, '/api/person').pop().body;
   assert.deepEqual(sent, { id: '', name: '  סבא יעקב בן אברהם  ', kind: 'yahrzeit', day: 14, month: 12, year: 5785,
-    greg: '2025-03-13', sunset: true, adar: 'adar2', note: '' });
+    greg: '2025-03-13', sunset: true, adar: 'adar2', note: '', girl: false });
   const stored = app.readSettings().people;
   assert.equal(stored.length, 1);
   assert.equal(stored[0].name, 'סבא יעקב בן אברהם');
   assert.equal(stored[0].adar, 'adar2');
   assert.match(stored[0].id, /^[0-9a-f]{16}$/);
+});
+
+test('the girl check box is shown for birthdays only, and a girl is marked at 12', async () => {
+  await hideToast(page);
+  await openAdd(page);
+  for (const k of ['yahrzeit', 'wedding', 'other']) {
+    await page.check(`input[name=kind][value=${k}]`);
+    assert.equal(await visible(page, '#girlBox'), false, k);
+  }
+  await page.check('input[name=kind][value=birthday]');
+  assert.ok(await visible(page, '#girlBox'));
+  assert.equal(await page.isChecked('#girl'), false);
+  await page.fill('#name', 'מיכל');
+  // 12 years before this Hebrew year: her bat mitzvah is this year.
+  await chooseHeb(20, 1, 5773);
+  await previewText(page, 'כ\'');
+  await page.check('#girl');
+  await page.click('#saveBtn');
+  await page.waitForSelector('#editDlg', { state: 'hidden' });
+  const sent = callsTo(page, '/api/person').pop().body;
+  assert.equal(sent.girl, true);
+  const stored = app.readSettings().people.find((p) => p.name === 'מיכל');
+  assert.equal(stored.girl, true);
+  const state = await app.api('/api/state');
+  const next = state.people.find((p) => p.name === 'מיכל').next;
+  assert.match(next.what, /^יום הולדת עברי · גיל 12 · בת מצווה · שבת בת המצווה: /);
+  // Taken away again, so that the later tests count as before.
+  await app.api('/api/delete', { id: stored.id });
 });
 
 test('a birthday entered as a Hebrew date shows its civil date in the preview', async () => {
@@ -100,7 +128,7 @@ test('a birthday entered as a Hebrew date shows its civil date in the preview', 
   assert.match(await page.textContent('#toastText'), /^נוסף! הפעם הבאה: כ"ו בכסלו תשפ"ו, /);
   const sent = callsTo(page, '/api/person').pop().body;
   assert.deepEqual(sent, { id: '', name: 'נועה', kind: 'birthday', day: 26, month: 9, year: 5780,
-    greg: '', sunset: false, adar: 'adar1', note: 'עוגה בגן' });
+    greg: '', sunset: false, adar: 'adar1', note: 'עוגה בגן', girl: false });
   assert.equal(await page.textContent('#countAll'), '2');
 });
 

@@ -247,3 +247,27 @@ test('"auto=1" opens the print dialogue after 300 ms and closes the window after
     await context.close();
   }
 });
+
+test('Yizkor is a kind of the print tab: unticked at first, then in the preview and on the page', async () => {
+  const { mainPage } = require('./lib/pages');
+  const main = await mainPage(browser);
+  await main.click('#t-print');
+  const box = 'input[name=pk][value=yizkor]';
+  assert.equal(await main.textContent(`label:has(${box})`), 'יזכור');
+  assert.equal(await main.isChecked(box), false);
+  await main.check(box);
+  assert.match(await main.getAttribute('#frame', 'src'), /&kinds=yahrzeit,birthday,wedding,other,yizkor$/);
+  await main.close();
+
+  // The family's two yahrzeits are remembered on the four Yizkor days of 5786 (no place: abroad).
+  const page = await openPage(browser, printPath(5786, 'yizkor'));
+  assert.deepEqual(await outline(page), [
+    '# תשרי תשפ"ו', 'יזכור', 'יזכור',
+    '# ניסן תשפ"ו', 'יזכור',
+    '# סיוון תשפ"ו', 'יזכור',
+  ]);
+  assert.equal(await page.textContent('#sub'), 'יזכור · מתשרי ועד אלול');
+  const whats = await page.$$eval('#rows td.kind', (tds) => tds.map((td) => td.textContent));
+  assert.ok(whats.every((w) => w.includes('סבתא רחל, סבא משה')), whats.join(' | '));
+  await page.close();
+});

@@ -53,7 +53,7 @@ test('ticking and unticking days sends them in the order of the boxes', async ()
     await hideToast(page);
     await page.click(`input[name=days][value="${s.click}"]`);
     assert.equal(await toast(page, s.msg), s.bad);
-    assert.deepEqual(callsTo(page, '/api/settings').pop().body, { days: s.days, hour: 9, autostart: false, place: '', candles: true });
+    assert.deepEqual(callsTo(page, '/api/settings').pop().body, { days: s.days, hour: 9, autostart: false, place: '', candles: true, keepShabbat: false });
     assert.deepEqual(app.readSettings().days, s.days);
   }
   for (const v of [30, 7, 2, 1]) {
@@ -80,7 +80,7 @@ test('the hour and autostart are saved at once', async () => {
   await hideToast(page);
   await page.check('#autostart');
   await toast(page, 'ההגדרות נשמרו.');
-  assert.deepEqual(callsTo(page, '/api/settings').pop().body, { days: [7], hour: 20, autostart: true, place: '', candles: true });
+  assert.deepEqual(callsTo(page, '/api/settings').pop().body, { days: [7], hour: 20, autostart: true, place: '', candles: true, keepShabbat: false });
   assert.ok(fs.existsSync(autostartFile()));
   assert.ok(await page.isChecked('#autostart'));
   await hideToast(page);

@@ -82,7 +82,7 @@ TEST(EventOf, OneEventInFull) {
       .ID = "0123456789abcdef",
       .Name = "דוד",
       .Kind = "birthday",
-      .What = "יום הולדת עברי · גיל 13 · בר מצווה",
+      .What = "יום הולדת עברי · גיל 13 · בר מצווה · שבת בר המצווה: פרשת כי תשא, 15.3.2025",
       .Note = "הערה",
       .RD = 739324,
       .Heb = "י\"ד באדר תשפ\"ה",
@@ -115,7 +115,7 @@ TEST(EventJson, EveryFieldInOrder) {
   const Event e = eventOf(739324, 739320, person("דוד", "birthday", 5772, 12, 14));
   EXPECT_EQ(
       toJson(e).dump(),
-      R"({"id":"000000000000006","name":"דוד","kind":"birthday","what":"יום הולדת עברי · גיל 13 · בר מצווה","note":"","rd":739324,"heb":"י\"ד באדר תשפ\"ה","hebShort":"י\"ד באדר","month":"אדר תשפ\"ה","greg":"14.3.2025","weekday":"שישי","eve":"יום חמישי בערב, 13.3","daysLeft":4,"years":13})");
+      R"({"id":"000000000000006","name":"דוד","kind":"birthday","what":"יום הולדת עברי · גיל 13 · בר מצווה · שבת בר המצווה: פרשת כי תשא, 15.3.2025","note":"","rd":739324,"heb":"י\"ד באדר תשפ\"ה","hebShort":"י\"ד באדר","month":"אדר תשפ\"ה","greg":"14.3.2025","weekday":"שישי","eve":"יום חמישי בערב, 13.3","daysLeft":4,"years":13})");
 }
 
 TEST(Upcoming, WindowBounds) {

@@ -206,7 +206,8 @@ TEST(NoticeText, ExactTextsOfTheMessageBox) {
   const Event in2 = eventOf(739324, 739322, p);
   const Event tomorrow = eventOf(739324, 739323, p);
   const Event today = eventOf(739324, 739324, p);
-  const std::string what = "יום הולדת עברי · גיל 13 · בר מצווה";
+  const std::string what =
+      "יום הולדת עברי · גיל 13 · בר מצווה · שבת בר המצווה: פרשת כי תשא, 15.3.2025";
   const std::string date = "י\"ד באדר תשפ\"ה (14.3.2025)";
   const std::string eve = "מתחיל ביום חמישי בערב, 13.3";
   struct Case {

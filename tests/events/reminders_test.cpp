@@ -303,6 +303,84 @@ TEST_F(Reminders, AFailedSaveStillDeliversAndDeliversAgain) {
   EXPECT_EQ(noticeCount(), 3u);
 }
 
+// ---- Shabbat and the festivals -------------------------------------------------------------
+
+struct ShabbatCase {
+  const char* name;
+  bool keep;
+  const char* place;
+  std::int64_t hour;
+  int day, hh, mm;  // when the one notice comes, January 2026, local time
+};
+
+// A date on Shabbat 3 January 2026, reminded on the day; the clock walks every ten minutes from
+// Friday 08:00 to Sunday night in Israel's winter zone. In Jerusalem candles are lit on Friday at
+// 16:07 and Shabbat ends at about 17:25.
+TEST_F(Reminders, KeepingShabbatMovesTheNoticeToTheHourBeforeCandles) {
+  const ShabbatCase cases[] = {
+      {"not kept: Shabbat morning", false, "jerusalem", 9, 3, 9, 0},
+      {"kept: Friday, in the hour before candle lighting", true, "jerusalem", 9, 2, 15, 10},
+      {"kept, the hour before nightfall", true, "jerusalem", 17, 2, 15, 10},
+      {"kept, an hour after Shabbat ended: not moved", true, "jerusalem", 18, 3, 18, 0},
+      {"kept without a place: from 11:00 on Friday", true, "", 9, 2, 11, 0},
+  };
+  for (const ShabbatCase& c : cases) {
+    const HDate h = toHebrew(civilDay(2026, 1, 3));
+    Settings s = acceptedWith(
+        {samplePerson("00000000000000aa", "Dina", "other", h.day, h.month, h.year - 10)}, {0},
+        c.hour);
+    s.KeepShabbat = c.keep;
+    if (*c.place) s.Place = c.place;
+    makeEngine(s);
+    std::vector<std::string> fired;
+    for (int day = 2; day <= 4; ++day) {
+      for (int minute = day == 2 ? 8 * 60 : 0; minute < 24 * 60; minute += 10) {
+        platform.setLocal(2026, 1, day, minute / 60, minute % 60, 2 * 3600);
+        const std::size_t before = noticeCount();
+        check(*engine);
+        if (noticeCount() > before) {
+          fired.push_back(std::to_string(day) + " " + std::to_string(minute / 60) + ":" +
+                          std::to_string(minute % 60));
+          EXPECT_EQ(notices.back().first.at(0).DaysLeft, 3 - day) << c.name;
+        }
+      }
+    }
+    EXPECT_EQ(fired, (std::vector<std::string>{std::to_string(c.day) + " " + std::to_string(c.hh) +
+                                               ":" + std::to_string(c.mm)}))
+        << c.name;
+    EXPECT_EQ(keys(), (std::set<std::string>{"00000000000000aa:" +
+                                             std::to_string(civilDay(2026, 1, 3)) + ":0"}))
+        << c.name;
+    notices.clear();
+  }
+}
+
+TEST_F(Reminders, YizkorComesOnceWithTheNames) {
+  // Yom Kippur 5787 is Monday 21 September 2026.
+  Settings s = acceptedWith({samplePerson("00000000000000b1", "סבא יעקב", "yahrzeit", 3, 5, 5750),
+                             samplePerson("00000000000000b2", "סבתא רחל", "yahrzeit", 20, 11, 5760)},
+                            {1, 0}, 9);
+  makeEngine(s);
+  const std::int64_t yomKippur = civilDay(2026, 9, 21);
+  std::vector<std::int64_t> left;
+  for (int day : {20, 21}) {
+    for (int hour : {8, 9, 12, 23}) {
+      platform.setLocal(2026, 9, day, hour, 0, 3 * 3600);
+      const std::size_t before = noticeCount();
+      check(*engine);
+      if (noticeCount() == before) continue;
+      const auto& events = notices.back().first;
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(events[0].Name, "יזכור");
+      EXPECT_EQ(events[0].What, "יום כיפור · סבא יעקב, סבתא רחל");
+      left.push_back(events[0].DaysLeft);
+    }
+  }
+  EXPECT_EQ(left, (std::vector<std::int64_t>{1, 0}));
+  const std::string day = std::to_string(yomKippur);
+  EXPECT_EQ(keys(), (std::set<std::string>{"yizkor:" + day + ":1", "yizkor:" + day + ":0"}));
+}
+
 TEST(ReminderKey, IdDayNumberAndThreshold) {
   Event e;
   e.ID = "0123456789abcdef";

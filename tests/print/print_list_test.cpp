@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "calendar/arithmetic.hpp"
+#include "print/ics.hpp"
 
 namespace korvalen {
 namespace {
@@ -188,6 +189,38 @@ TEST(PrintReq, ReadsYearAndKinds) {
     printReq b;
     EXPECT_EQ(fromJson(Json::parse(bad), b), std::unexpected(invalidData())) << bad;
   }
+}
+
+}  // namespace
+}  // namespace korvalen
+
+namespace korvalen {
+namespace {
+
+// The Yizkor days are a kind of the print request: in the list with the yahrzeit's name, and in
+// the calendar file under their own title and category.
+TEST(PrintList, YizkorIsAKindOfItsOwn) {
+  const auto l = printList(family, today, Y, {"yizkor", "yahrzeit"}, Family{Schedule::abroad});
+  ASSERT_TRUE(l);
+  EXPECT_EQ(l->Sub, "יארצייטים ויזכור · מתשרי ועד אלול");
+  std::vector<std::string> seen;
+  for (const Event& e : l->Events) seen.push_back(e.Name + " " + std::to_string(e.RD));
+  EXPECT_EQ(seen, (std::vector<std::string>{"יזכור " + std::to_string(fixed(Y, 7, 10)),
+                                            "סבא " + std::to_string(fixed(Y, 7, 10)),
+                                            "יזכור " + std::to_string(fixed(Y, 7, 22)),
+                                            "יזכור " + std::to_string(fixed(Y, 1, 22)),
+                                            "יזכור " + std::to_string(fixed(Y, 3, 7))}));
+  EXPECT_EQ(l->Events[0].What, "יום כיפור · סבא");
+
+  const auto only = printList(family, today, Y, {"yizkor"});
+  ASSERT_TRUE(only);
+  EXPECT_EQ(only->Events.size(), 4u);
+  EXPECT_EQ(printList(family, today, Y, {"yahrzeit"})->Events.size(), 1u);
+
+  const std::string ics = buildIcs(only->Events, std::vector<std::int64_t>{0}, 9, TimeValue{});
+  EXPECT_NE(ics.find("SUMMARY:יזכור · יום כיפור · סבא\r\n"), std::string::npos) << ics;
+  EXPECT_NE(ics.find("CATEGORIES:יזכור\r\n"), std::string::npos);
+  EXPECT_EQ(ics.find("נר נשמה"), std::string::npos) << "no candle alarm for a Yizkor day";
 }
 
 }  // namespace

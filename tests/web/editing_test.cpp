@@ -349,6 +349,42 @@ TEST_F(Editing, ConvertGivesTheSunsetOfACivilDateAtThePlace) {
   EXPECT_FALSE(r.contains("sunset"));
 }
 
+TEST_F(Editing, TheShabbatSettingIsStoredAndAnOlderPageLeavesIt) {
+  EXPECT_EQ(callJson("/api/settings", R"({"days":[0],"hour":9,"autostart":false})")["keepShabbat"],
+            false);
+  EXPECT_EQ(file().find("keepShabbat"), std::string::npos) << "omitted while off";
+  Json state =
+      callJson("/api/settings", R"({"days":[0],"hour":9,"autostart":false,"keepShabbat":true})");
+  EXPECT_EQ(state["keepShabbat"], true);
+  EXPECT_TRUE(stored().KeepShabbat);
+  EXPECT_NE(file().find(R"("keepShabbat": true)"), std::string::npos) << file();
+  // A page that does not know the setting leaves it as it is.
+  state = callJson("/api/settings", R"({"days":[1],"hour":9,"autostart":false})");
+  EXPECT_EQ(state["keepShabbat"], true);
+  state =
+      callJson("/api/settings", R"({"days":[1],"hour":9,"autostart":false,"keepShabbat":false})");
+  EXPECT_EQ(state["keepShabbat"], false);
+  expectSaved();
+}
+
+TEST_F(Editing, GirlIsKeptForABirthdayOnly) {
+  const struct {
+    std::string kind;
+    bool stored;
+  } cases[] = {{"birthday", true}, {"wedding", false}, {"yahrzeit", false}};
+  for (const auto& c : cases) {
+    const Json state =
+        callJson("/api/person", personJson(hexID(1), "נועה",
+                                           R"("kind":")" + c.kind +
+                                               R"(","day":3,"month":7,"year":5774,"girl":true)"));
+    ASSERT_EQ(people().size(), 1u);
+    EXPECT_EQ(people()[0].Girl, c.stored) << c.kind;
+    EXPECT_EQ(state["people"][0].contains("girl"), c.stored) << c.kind;
+    EXPECT_EQ(file().find("\"girl\"") != std::string::npos, c.stored) << c.kind;
+  }
+  expectSaved();
+}
+
 TEST_F(Editing, AutostartFailureIsReportedAfterTheSettingsWereSaved) {
   platform.failAutostart = true;
   const auto res = call("/api/settings", R"({"days":[3],"hour":20,"autostart":true})");

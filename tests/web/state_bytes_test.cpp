@@ -22,7 +22,7 @@ namespace {
 namespace tree {
 
 std::vector<Event> oldUpcoming(std::span<const Person> people, std::int64_t from,
-                               std::int64_t span) {
+                               std::int64_t span, const Family& family, bool yizkor) {
   const std::int64_t h = toHebrew(from).year;
   std::vector<Event> events;
   for (const Person& person : people) {
@@ -30,14 +30,16 @@ std::vector<Event> oldUpcoming(std::span<const Person> people, std::int64_t from
     for (std::int64_t y = h - 1; y <= h + 2; ++y) {
       if (y <= person.Year) continue;
       const std::int64_t c = occurrence(y, person);
-      if (from <= c && c < from + span) events.push_back(eventOf(c, from, person));
+      if (from <= c && c < from + span) events.push_back(eventOf(c, from, person, family));
     }
   }
+  if (yizkor)
+    for (Event& e : yizkorEvents(people, from, span, from, family)) events.push_back(std::move(e));
   sortEvents(events);
   return events;
 }
 
-Json personView(const Person& p, std::int64_t today) {
+Json personView(const Person& p, std::int64_t today, const Family& family) {
   Json j = toJson(p);
   if (!inStoredRange(p)) {
     j["heb"] = "התאריך לא תקין";
@@ -46,18 +48,20 @@ Json personView(const Person& p, std::int64_t today) {
     return j;
   }
   j["heb"] = HDate{p.Year, p.Month, p.Day}.String();
-  const auto next = oldUpcoming(std::span<const Person>(&p, 1), today, 400);
+  auto next = oldUpcoming(std::span<const Person>(&p, 1), today, 400, family, false);
   j["next"] = next.empty() ? Json(nullptr) : toJson(next.front());
   return j;
 }
 
-Json buildState(const Settings& s, std::int64_t today, bool autostart, const std::string& folder) {
+Json buildState(const Settings& s, std::int64_t today, bool autostart, const std::string& folder,
+                const ZoneOffset& zone = {}) {
   const auto people = peopleOf(s);
+  const Family family = familyOf(s, zone);
   const HDate h = toHebrew(today);
   Json views = Json::array();
-  for (const auto& p : people) views.push_back(personView(p, today));
+  for (const auto& p : people) views.push_back(personView(p, today, family));
   Json soon = Json::array();
-  for (const auto& e : oldUpcoming(people, today, 61)) soon.push_back(toJson(e));
+  for (const auto& e : oldUpcoming(people, today, 61, family, true)) soon.push_back(toJson(e));
   Json days = Json::array();
   if (s.Days)
     for (auto d : *s.Days) days.push_back(d);
@@ -81,6 +85,7 @@ Json buildState(const Settings& s, std::int64_t today, bool autostart, const std
   j["days"] = std::move(days);
   j["folder"] = folder;
   j["hour"] = s.Hour;
+  j["keepShabbat"] = s.KeepShabbat;
   j["people"] = std::move(views);
   const Place* place = s.Place ? findPlace(*s.Place) : nullptr;
   j["place"] = place ? Json{{"code", place->code},
@@ -135,7 +140,7 @@ Settings variedStore() {
 }
 
 std::string reference(const Settings& s, const web::StateInputs& in) {
-  return dumpCompact(tree::buildState(s, in.today, in.autostart, in.folder));
+  return dumpCompact(tree::buildState(s, in.today, in.autostart, in.folder, in.zone));
 }
 
 TEST(StateBytes, SameBytesAsTheTreeOverAYear) {
@@ -162,13 +167,13 @@ TEST(StateBytes, SameBytesForEmptyListsAbsentListsAndHebrewFolders) {
     EXPECT_EQ(web::stateBytes(*s, in), reference(*s, in));
 }
 
-TEST(StateBytes, NoticeStandsBetweenHourAndPeopleOnlyWhenPresent) {
+TEST(StateBytes, NoticeStandsBetweenKeepShabbatAndPeopleOnlyWhenPresent) {
   const Settings s = defaultSettings();
   web::StateInputs in{.today = 739320, .folder = "/x"};
   EXPECT_EQ(web::stateBytes(s, in).find("\"notice\""), std::string::npos);
   in.notice = "הודעה <חשובה>";
   const std::string bytes = web::stateBytes(s, in);
-  EXPECT_NE(bytes.find(R"("hour":9,"notice":"הודעה \u003cחשובה\u003e","people":[])"),
+  EXPECT_NE(bytes.find(R"("hour":9,"keepShabbat":false,"notice":"הודעה \u003cחשובה\u003e","people":[])"),
             std::string::npos)
       << bytes;
 }

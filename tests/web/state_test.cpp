@@ -24,8 +24,8 @@ std::vector<std::string> keysOf(const Json& j) {
 TEST_F(WebFixture, EmptyStateHasArraysNeverNullAndKeysInLexicalOrder) {
   const Json s = callJson("/api/state");
   EXPECT_EQ(keysOf(s), (std::vector<std::string>{"accepted", "afterSunset", "autostart", "candles",
-                                                 "days", "folder", "hour", "people", "place",
-                                                 "places", "today", "upcoming", "years"}));
+                                                 "days", "folder", "hour", "keepShabbat", "people",
+                                                 "place", "places", "today", "upcoming", "years"}));
   EXPECT_EQ(keysOf(s["today"]), (std::vector<std::string>{"greg", "heb", "weekday", "year"}));
   EXPECT_TRUE(s["people"].is_array() && s["people"].empty());
   EXPECT_TRUE(s["upcoming"].is_array() && s["upcoming"].empty());
