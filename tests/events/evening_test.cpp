@@ -137,6 +137,43 @@ TEST(CandleNotice, DueFromHalfAnHourBeforeTheEvesSunsetUntilTheDayEnds) {
   EXPECT_TRUE(seen.Notified.empty());
 }
 
+// With Shabbat kept the candle notice keeps out of Shabbat: a yahrzeit on Shabbat (3 January 2026)
+// is told in the hour before Friday's candle lighting in Jerusalem (16:07), since its own moment
+// (16:17, half an hour before sunset) falls after it; a yahrzeit on Sunday after nightfall, when its
+// candle is lit, instead of half an hour before Saturday's sunset. The clock walks every ten
+// minutes from Friday 08:00 in Israel's winter zone.
+TEST(CandleNotice, WithShabbatKeptBeforeCandleLightingOrAfterNightfall) {
+  struct Case {
+    const char* name;
+    int yahrzeitDay;  // of January 2026
+    bool keep;
+    const char* first;  // when the notice comes: day and local time
+  };
+  const Case cases[] = {
+      {"on Shabbat, not kept", 3, false, "2 16:20"},
+      {"on Shabbat, kept", 3, true, "2 15:10"},
+      {"on Sunday, not kept", 4, false, "3 16:20"},
+      {"on Sunday, kept", 4, true, "3 17:30"},
+  };
+  for (const Case& c : cases) {
+    const HDate h = toHebrew(civilDay(2026, 1, c.yahrzeitDay));
+    Settings s = withPlace("jerusalem");
+    s.People = std::vector<Person>{samplePerson("p1", "אבא", "yahrzeit", h.day, h.month, h.year - 10)};
+    s.KeepShabbat = c.keep;
+    std::string first;
+    for (int minute = 0; minute < 2 * 24 * 60 && first.empty(); minute += 10) {
+      const std::int64_t at = (civilDay(2026, 1, 2) - 719163) * 86400 + (8 * 60 + minute) * 60 - 7200;
+      const TimeValue now{at, israel(at)};
+      if (!due(s, now.localDay(), now, israel).events.empty()) {
+        const std::int64_t local = now.local() - (now.localDay() - 719163) * 86400;
+        first = std::to_string(now.localDay() - civilDay(2026, 1, 1) + 1) + " " +
+                std::to_string(local / 3600) + ":" + std::to_string(local / 60 % 60);
+      }
+    }
+    EXPECT_EQ(first, c.first) << c.name;
+  }
+}
+
 struct CandleCheck : testing::WebFixture {};
 
 TEST_F(CandleCheck, ComesOnceAtItsMinuteAndNotAgainAfterARestart) {
