@@ -26,6 +26,20 @@ DayTexts dayTexts(std::int64_t rd) {
   return t;
 }
 
+namespace {
+
+// The texts of the event's day, moved into it.
+void takeDayTexts(Event& e, DayTexts&& t) {
+  e.Heb = std::move(t.Heb);
+  e.HebShort = std::move(t.HebShort);
+  e.Month = std::move(t.Month);
+  e.Greg = std::move(t.Greg);
+  e.Weekday = std::move(t.Weekday);
+  e.Eve = std::move(t.Eve);
+}
+
+}  // namespace
+
 Family familyOf(const Settings& s, ZoneOffset zone) {
   return {scheduleOf(placeOf(s)), eveningOf(s, std::move(zone))};
 }
@@ -43,12 +57,7 @@ Event eventOf(std::int64_t rd, std::int64_t ref, const Person& person, const Fam
   e.What = describe(rd, n, person, family);
   e.Note = person.Note;
   e.RD = rd;
-  e.Heb = std::move(t.Heb);
-  e.HebShort = std::move(t.HebShort);
-  e.Month = std::move(t.Month);
-  e.Greg = std::move(t.Greg);
-  e.Weekday = std::move(t.Weekday);
-  e.Eve = std::move(t.Eve);
+  takeDayTexts(e, std::move(t));
   e.DaysLeft = rd - ref;
   e.Years = n;
   return e;
@@ -141,12 +150,7 @@ std::vector<Event> yizkorEvents(std::span<const Person> people, std::int64_t fro
       e.Kind = std::string(yizkorKind.code);
       e.What = std::string(festivalOn(rd, family.schedule).name) + " · " + names;
       e.RD = rd;
-      e.Heb = std::move(t.Heb);
-      e.HebShort = std::move(t.HebShort);
-      e.Month = std::move(t.Month);
-      e.Greg = std::move(t.Greg);
-      e.Weekday = std::move(t.Weekday);
-      e.Eve = std::move(t.Eve);
+      takeDayTexts(e, std::move(t));
       e.DaysLeft = rd - calendarDay(ref);
       events.push_back(std::move(e));
     }
