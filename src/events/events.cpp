@@ -119,41 +119,46 @@ std::string dayNote(std::int64_t rd, std::string_view kind, const Family& family
 std::vector<Event> yizkorEvents(std::span<const Person> people, std::int64_t from,
                                 std::int64_t span, std::int64_t ref, const Family& family) {
   std::vector<Event> events;
+  if (span <= 0) return events;
+  from = calendarDay(from);
+  const std::int64_t h = toHebrew(from).year;
+  // The Yizkor days of the window first: most windows hold none, and then no record is read.
+  struct Day {
+    std::int64_t year, rd;
+  };
+  std::vector<Day> found;
+  for (std::int64_t y = h; y <= h + 2; ++y)
+    for (const std::int64_t rd : yizkorDays(y, family.schedule))
+      if (rd >= from && rd - from < span) found.push_back({y, rd});
+  if (found.empty()) return events;
   std::vector<const Person*> remembered;
   for (const Person& p : people)
     if (kindCode(p.Kind) == KindCode::yahrzeit && inStoredRange(p)) remembered.push_back(&p);
-  if (remembered.empty() || span <= 0) return events;
-  from = calendarDay(from);
-  const std::int64_t h = toHebrew(from).year;
-  for (std::int64_t y = h; y <= h + 2; ++y) {
-    const auto days = yizkorDays(y, family.schedule);
-    for (const std::int64_t rd : days) {
-      if (rd < from || rd - from >= span) continue;
-      // Those who died before this Yizkor's year; each name at most once per event.
-      std::string names;
-      std::size_t listed = 0, more = 0;
-      for (const Person* p : remembered) {
-        if (p->Year >= y) continue;
-        if (listed == yizkorNames) {
-          ++more;
-          continue;
-        }
-        if (listed++ > 0) names += ", ";
-        names += p->Name;
+  for (const auto [y, rd] : found) {
+    // Those who died before this Yizkor's year; each name at most once per event.
+    std::string names;
+    std::size_t listed = 0, more = 0;
+    for (const Person* p : remembered) {
+      if (p->Year >= y) continue;
+      if (listed == yizkorNames) {
+        ++more;
+        continue;
       }
-      if (listed == 0) continue;
-      if (more > 0) names += " ועוד " + std::to_string(more);
-      DayTexts t = dayTexts(rd);
-      Event e;
-      e.ID = std::string(yizkorKind.code);
-      e.Name = std::string(yizkorKind.label);
-      e.Kind = std::string(yizkorKind.code);
-      e.What = std::string(festivalOn(rd, family.schedule).name) + " · " + names;
-      e.RD = rd;
-      takeDayTexts(e, std::move(t));
-      e.DaysLeft = rd - calendarDay(ref);
-      events.push_back(std::move(e));
+      if (listed++ > 0) names += ", ";
+      names += p->Name;
     }
+    if (listed == 0) continue;
+    if (more > 0) names += " ועוד " + std::to_string(more);
+    DayTexts t = dayTexts(rd);
+    Event e;
+    e.ID = std::string(yizkorKind.code);
+    e.Name = std::string(yizkorKind.label);
+    e.Kind = std::string(yizkorKind.code);
+    e.What = std::string(festivalOn(rd, family.schedule).name) + " · " + names;
+    e.RD = rd;
+    takeDayTexts(e, std::move(t));
+    e.DaysLeft = rd - calendarDay(ref);
+    events.push_back(std::move(e));
   }
   return events;
 }
