@@ -127,7 +127,7 @@ bool inStoredRange(const Person& person) {
   return d <= daysInMonth(m, y);
 }
 
-Status clean(Person& person) {
+Status trimAndValidate(Person& person) {
   person.Name = trimmed(person.Name);
   person.Note = trimmed(person.Note);
   if (person.Name.empty()) return fail("כתבו שם");

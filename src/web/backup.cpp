@@ -74,7 +74,7 @@ Status importBackup(Response& res, const Request& req, const Services& s) {
   std::vector<Person> fit;
   for (Person& r : *incoming) {
     r.ID = "00000000";  // the file's identifiers are never used; a real one is drawn on adding
-    if (clean(r)) fit.push_back(std::move(r));
+    if (trimAndValidate(r)) fit.push_back(std::move(r));
   }
   const int failedCheck = static_cast<int>(incoming->size() - fit.size());
   incoming.reset();

@@ -34,7 +34,7 @@ Status savePerson(Response& res, const Request& req, const Services& s) {
     if (!id) return std::unexpected(id.error());
     p.ID = *id;
   }
-  if (auto st = clean(p); !st) return st;
+  if (auto st = trimAndValidate(p); !st) return st;
   // The Adar choice matters only for a yahrzeit in Adar of a common year.
   if (!(p.Kind == "yahrzeit" && p.Month == 12 && !isLeap(p.Year))) p.Adar.clear();
 

@@ -114,7 +114,7 @@ TEST(Clean, ChecksInOrder) {
   for (const Case& c : cases) {
     Person p = validPerson();
     c.change(p);
-    EXPECT_EQ(messageOf(clean(p)), c.message) << c.what;
+    EXPECT_EQ(messageOf(trimAndValidate(p)), c.message) << c.what;
   }
 }
 
@@ -123,7 +123,7 @@ TEST(Clean, TrimsNameAndNoteEvenWhenLaterChecksFail) {
   p.Name = "\u2003 \n רחל\u00a0בת לאה \t\u3000";
   p.Note = "\u2028 הערה \r\n";
   p.Kind = "nothing";
-  EXPECT_EQ(messageOf(clean(p)), badData);
+  EXPECT_EQ(messageOf(trimAndValidate(p)), badData);
   EXPECT_EQ(p.Name, "רחל\u00a0בת לאה");
   EXPECT_EQ(p.Note, "הערה");
 }
@@ -131,7 +131,7 @@ TEST(Clean, TrimsNameAndNoteEvenWhenLaterChecksFail) {
 TEST(Clean, BadBytesAreNotSpace) {
   Person p = validPerson();
   p.Name = " \xff\xfe ";
-  EXPECT_EQ(messageOf(clean(p)), "");
+  EXPECT_EQ(messageOf(trimAndValidate(p)), "");
   EXPECT_EQ(p.Name, "\xff\xfe");
 }
 
