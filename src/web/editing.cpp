@@ -100,7 +100,7 @@ Status saveSettingsCall(Response& res, const Request& req, const Services& s) {
       !st)
     return st;
   if (!shell::setAutostart(s.platform, autostart))
-    return fail("לא הצלחנו לשנות את ההפעלה עם Windows");
+    return fail(ErrorCode::saveFailed, "לא הצלחנו לשנות את ההפעלה עם Windows");
   replyState(res, s);
   return {};
 }
@@ -131,7 +131,7 @@ Status openCall(Response& res, const Request& req, const Services& s) {
     path.clear();
   const std::filesystem::path folder = outputDir(s.platform);
   const std::string target = openTarget(pathText(folder), path);
-  if (target.empty()) return fail("forbidden");
+  if (target.empty()) return fail(ErrorCode::forbidden, "forbidden");
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   s.platform.openPath(target);

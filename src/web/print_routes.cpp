@@ -38,7 +38,7 @@ void addPrintRoutes(Handler& h, const Services& s, const std::string& token) {
           std::string key;
           if (format == CalendarFormat::pdf) {
             auto made = keys->issue(s.platform);
-            if (!made) return std::unexpected(Error{pdfFailureText()});
+            if (!made) return std::unexpected(Error{pdfFailureText(), ErrorCode::saveFailed});
             key = *made;
           }
           auto saved =
