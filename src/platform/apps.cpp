@@ -6,7 +6,6 @@
 
 #include "core/assets.hpp"
 #include "core/compare.hpp"
-#include "platform/links.hpp"
 
 namespace korvalen::shell {
 namespace {
@@ -35,14 +34,14 @@ constexpr const char* sharedCaches[] = {"GrShaderCache", "ShaderCache", "Graphit
                                         "DawnCache", "GPUCache"};
 
 // A folder of this program's own: there, and no link.
-bool realFolder(const fs::path& p) {
+bool realFolder(const Platform& platform, const fs::path& p) {
   std::error_code ec;
-  return !isLink(p) && fs::is_directory(fs::symlink_status(p, ec));
+  return !platform.isLink(p) && fs::is_directory(fs::symlink_status(p, ec));
 }
 
 // Removes a file, or a folder with everything in it, without going through any link: a link is
 // removed itself and what it points to stays. Failures (a file in use) leave that entry.
-void removeTree(const fs::path& top) {
+void removeTree(const Platform& platform, const fs::path& top) {
   struct Entry {
     fs::path path;
     bool opened = false;  // its own entries are on the stack above it
@@ -50,7 +49,7 @@ void removeTree(const fs::path& top) {
   std::vector<Entry> stack{{top}};
   while (!stack.empty()) {
     std::error_code ec;
-    if (stack.back().opened || !realFolder(stack.back().path)) {
+    if (stack.back().opened || !realFolder(platform, stack.back().path)) {
       fs::remove(stack.back().path, ec);
       stack.pop_back();
       continue;
@@ -76,11 +75,11 @@ fs::path windowProfile(const Platform& p) {
 void clearWindowProfile(const Platform& p) {
   const fs::path data = dataDir(p);
   const fs::path profile = windowProfile(p);
-  if (!realFolder(data) || !realFolder(profile)) return;
-  for (const char* name : sharedCaches) removeTree(profile / name);
+  if (!realFolder(p, data) || !realFolder(p, profile)) return;
+  for (const char* name : sharedCaches) removeTree(p, profile / name);
   const fs::path own = profile / "Default";
-  if (!realFolder(own)) return;
-  for (const char* name : siteData) removeTree(own / name);
+  if (!realFolder(p, own)) return;
+  for (const char* name : siteData) removeTree(p, own / name);
 }
 
 std::vector<std::string> appArguments(const Platform& p, const std::string& url, int width,

@@ -71,6 +71,9 @@ class Platform {
   }
   // Flushes a folder's entries (renames inside it) to the disk; failures are not reported.
   virtual void syncFolder(const fs::path& folder) const = 0;
+  // True when the path itself is a symbolic link, or on Windows any reparse point (a junction
+  // too), whether or not what it points to exists. False for a missing path.
+  virtual bool isLink(const fs::path& p) const = 0;
 
   // Programs, always started with argument lists.
   // The app-mode browser, or none.

@@ -79,6 +79,7 @@ class FakePlatform : public shell::Platform {
     return shell::Platform::linkFile(from, to);
   }
   void syncFolder(const fs::path&) const override {}
+  bool isLink(const fs::path& p) const override { return shell::system().isLink(p); }
   std::optional<fs::path> browserPath() const override { return browser; }
   bool startDetached(const std::vector<std::string>& argv) const override;
   // Real programs: tests of the PDF export use small scripts as the browser.

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/links.hpp"
 #include "platform/linux/desktop_entry.hpp"
 #include "platform/linux/tray.hpp"
 #include "platform/platform.hpp"
@@ -313,6 +314,7 @@ class LinuxPlatform final : public Platform {
     return bytes;
   }
 
+  bool isLink(const fs::path& p) const override { return shell::isLink(p); }
   void syncFolder(const fs::path& folder) const override {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;

@@ -14,6 +14,7 @@
 #include <cwchar>
 #include <thread>
 
+#include "platform/links.hpp"
 #include "platform/platform.hpp"
 #include "platform/win32/text.hpp"
 #include "platform/win32/tray.hpp"
@@ -292,6 +293,7 @@ class Win32Platform final : public Platform {
   }
 
   // NTFS journals its folder entries, and a folder cannot be flushed like a file; nothing to do.
+  bool isLink(const fs::path& p) const override { return shell::isLink(p); }
   void syncFolder(const fs::path&) const override {}
 
   std::optional<fs::path> browserPath() const override {
