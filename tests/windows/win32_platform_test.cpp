@@ -17,14 +17,12 @@
 #include <iterator>
 #include <thread>
 
-#include "store/settings_file.hpp"
-#include "print/output_names.hpp"
 #include "platform/apps.hpp"
-#include "platform/listener.hpp"
-#include "platform/owner.hpp"
 #include "platform/platform.hpp"
 #include "platform/win32/text.hpp"
 #include "platform/win32/tray.hpp"
+#include "print/output_names.hpp"
+#include "store/settings_file.hpp"
 
 namespace korvalen {
 namespace {
@@ -309,7 +307,7 @@ TEST(Win32Platform, ListenerRefusesASecondCopyAndFreesThePortAtOnce) {
   ASSERT_EQ(::WSAStartup(MAKEWORD(2, 2), &wsa), 0);
   const auto listener = [] {
     const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    shell::configureListener(static_cast<std::intptr_t>(s));
+    platform().configureListener(static_cast<std::intptr_t>(s));
     return s;
   };
   const SOCKET first = listener();
@@ -368,21 +366,21 @@ TEST(Win32Platform, OwnConnectionsAndListenersAreRecognisedAsOwn) {
   ASSERT_NE(served, INVALID_SOCKET);
   // As the server asks at accept: before the client has used its socket, Wine may not name its
   // process yet, but the connection is never taken for another account's.
-  EXPECT_NE(shell::connectionOwner(from, to), shell::Owner::other);
+  EXPECT_NE(platform().connectionOwner(from, to), shell::Owner::other);
   // And once the client has sent something, it is known.
   ASSERT_EQ(::send(client, "x", 1, 0), 1);
   char byte = 0;
   ASSERT_EQ(::recv(served, &byte, 1, 0), 1);
-  EXPECT_EQ(shell::connectionOwner(from, to), shell::Owner::own);
+  EXPECT_EQ(platform().connectionOwner(from, to), shell::Owner::own);
   // A listener of this account is never taken for another account's (unknown leads to the
   // hand-over, as with one account).
-  EXPECT_NE(shell::listenerOwner(serverPort), shell::Owner::other);
+  EXPECT_NE(platform().portListener(serverPort), shell::Owner::other);
   // The same ports with another address at either end, or another port: no such connection,
   // which is another account's.
   constexpr std::uint32_t loopback2 = 0x7f000002;
-  EXPECT_EQ(shell::connectionOwner({loopback2, from.port}, to), shell::Owner::other);
-  EXPECT_EQ(shell::connectionOwner(from, {loopback2, to.port}), shell::Owner::other);
-  EXPECT_EQ(shell::connectionOwner(from, {to.address, static_cast<std::uint16_t>(to.port + 1)}),
+  EXPECT_EQ(platform().connectionOwner({loopback2, from.port}, to), shell::Owner::other);
+  EXPECT_EQ(platform().connectionOwner(from, {loopback2, to.port}), shell::Owner::other);
+  EXPECT_EQ(platform().connectionOwner(from, {to.address, static_cast<std::uint16_t>(to.port + 1)}),
             shell::Owner::other);
   ::closesocket(served);
   ::closesocket(client);

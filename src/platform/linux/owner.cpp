@@ -11,8 +11,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/owner.hpp"
-#include "platform/port_listener.hpp"
+#include "platform/linux/sockets.hpp"
 
 namespace korvalen::shell {
 namespace {
@@ -91,15 +90,6 @@ Owner connectionOwner(Endpoint client, Endpoint server) {
   const bool exact = m->id.idiag_src[0] == id.idiag_src[0] && m->id.idiag_sport == id.idiag_sport &&
                      m->id.idiag_dst[0] == id.idiag_dst[0] && m->id.idiag_dport == id.idiag_dport;
   if (!exact || m->idiag_state != TCP_ESTABLISHED) return Owner::other;
-  return ownerOf(*m);
-}
-
-Owner listenerOwner(std::uint16_t port) {
-  inet_diag_sockid id{};
-  id.idiag_src[0] = htonl(INADDR_LOOPBACK);
-  id.idiag_sport = htons(port);
-  const auto m = ask(id, ~0u).socket;
-  if (!m || ntohs(m->id.idiag_sport) != port || m->id.idiag_dport != 0) return Owner::unknown;
   return ownerOf(*m);
 }
 

@@ -1,6 +1,6 @@
 #include <winsock2.h>
 
-#include "platform/listener.hpp"
+#include "platform/win32/sockets.hpp"
 
 namespace korvalen::shell {
 
