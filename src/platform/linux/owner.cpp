@@ -11,13 +11,13 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/linux/sockets.hpp"
+#include "platform/sockets.hpp"
 
 namespace korvalen::shell {
 namespace {
 
 struct Reply {
-  bool answered = false;  // false: the kernel could not be asked (out of files, say)
+  bool answered = false;                // false: the kernel could not be asked (out of files, say)
   std::optional<inet_diag_msg> socket;  // none: no such socket
 };
 
@@ -53,9 +53,9 @@ Reply ask(const inet_diag_sockid& id, std::uint32_t states) {
     auto* h = reinterpret_cast<nlmsghdr*>(buffer);
     if (n > 0 && NLMSG_OK(h, static_cast<unsigned>(n))) {
       // ENOENT is the kernel's "no such socket"; any other error leaves the question open.
-      const bool none =
-          h->nlmsg_type == NLMSG_ERROR && h->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) &&
-          static_cast<const nlmsgerr*>(NLMSG_DATA(h))->error == -ENOENT;
+      const bool none = h->nlmsg_type == NLMSG_ERROR &&
+                        h->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) &&
+                        static_cast<const nlmsgerr*>(NLMSG_DATA(h))->error == -ENOENT;
       reply.answered = h->nlmsg_type == SOCK_DIAG_BY_FAMILY || none;
       if (h->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
           h->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {

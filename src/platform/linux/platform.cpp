@@ -18,10 +18,10 @@
 #include <thread>
 
 #include "platform/linux/desktop_entry.hpp"
-#include "platform/linux/sockets.hpp"
 #include "platform/linux/tray.hpp"
-#include "platform/platform.hpp"
 #include "platform/linux/zone_name.hpp"
+#include "platform/platform.hpp"
+#include "platform/sockets.hpp"
 
 namespace korvalen::shell {
 namespace {

@@ -1,6 +1,6 @@
 #include <winsock2.h>
 
-#include "platform/win32/sockets.hpp"
+#include "platform/sockets.hpp"
 
 namespace korvalen::shell {
 

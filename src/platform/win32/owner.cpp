@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/win32/sockets.hpp"
+#include "platform/sockets.hpp"
 
 namespace korvalen::shell {
 namespace {

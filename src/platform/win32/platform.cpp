@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "platform/platform.hpp"
-#include "platform/win32/sockets.hpp"
+#include "platform/sockets.hpp"
 #include "platform/win32/text.hpp"
 #include "platform/win32/tray.hpp"
 

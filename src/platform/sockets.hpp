@@ -1,6 +1,6 @@
 #pragma once
-// The socket questions of this system's Platform (see platform.hpp), as plain functions that this
-// system's own tests call directly.
+// The socket questions of the Platform (see platform.hpp) as each system's implementation defines
+// them. Only the implementations include this: everyone else asks the Platform.
 #include <cstdint>
 
 #include "platform/owner.hpp"
