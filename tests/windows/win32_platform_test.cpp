@@ -302,6 +302,28 @@ TEST(Win32Platform, RandomBytesAndTheClock) {
 // What the single copy rests on: while the program listens, a second copy's bind fails; once it
 // has stopped, a new listener takes the port at once, although the old one's last connection
 // was closed by the server itself and lingers in TIME_WAIT.
+// The zone's offset at any moment, as the sunset times are shown: these tests run with the zone
+// of Israel, where daylight saving began in 2026 at 02:00 on Friday 27 March (00:00 UTC) and
+// ended at 02:00 on Sunday 25 October (23:00 UTC the day before). Each edge and a second before.
+TEST(Win32Platform, TheZoneOffsetOfAnyMomentFollowsDaylightSaving) {
+  ASSERT_TRUE(platform().israelZone());
+  constexpr std::int64_t springEdge = 1774569600;  // 2026-03-27 00:00:00 UTC
+  constexpr std::int64_t autumnEdge = 1792882800;  // 2026-10-24 23:00:00 UTC
+  const struct {
+    std::int64_t at;
+    std::int64_t offset;
+  } cases[] = {
+      {1768478400, 7200},  // 2026-01-15 12:00 UTC
+      {springEdge - 1, 7200},
+      {springEdge, 10800},
+      {1784116800, 10800},  // 2026-07-15 12:00 UTC
+      {autumnEdge - 1, 10800},
+      {autumnEdge, 7200},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform().utcOffset(c.at), c.offset) << c.at;
+  EXPECT_EQ(platform().utcOffset(platform().now().unix), platform().now().offset);
+}
+
 TEST(Win32Platform, ListenerRefusesASecondCopyAndFreesThePortAtOnce) {
   WSADATA wsa;
   ASSERT_EQ(::WSAStartup(MAKEWORD(2, 2), &wsa), 0);

@@ -217,8 +217,12 @@ class Win32Platform final : public Platform {
     FILETIME ft{static_cast<DWORD>(ticks & 0xffffffff), static_cast<DWORD>(ticks >> 32)};
     SYSTEMTIME utcTime, localTime;
     FILETIME local;
+    // The zone's rules of that moment's year, then the plain conversion: the same as
+    // SystemTimeToTzSpecificLocalTimeEx, which Wine lacks (a call to it ends the process there).
+    TIME_ZONE_INFORMATION rules{};
     if (!::FileTimeToSystemTime(&ft, &utcTime) ||
-        !::SystemTimeToTzSpecificLocalTimeEx(&zone, &utcTime, &localTime) ||
+        !::GetTimeZoneInformationForYear(utcTime.wYear, &zone, &rules) ||
+        !::SystemTimeToTzSpecificLocalTime(&rules, &utcTime, &localTime) ||
         !::SystemTimeToFileTime(&localTime, &local)) {
       return now().offset;
     }
