@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return {};
       });
   (void)web::stateBytes(*engine.settings(), web::stateInputs(engine, platform));
-  check(engine);
+  deliverDueReminders(engine);
   platform.setLocal(2025, 3, 10, 23, 59);
   (void)due(*engine.settings(), engine.today(), engine.now());
   return 0;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "store/engine.hpp"
-#include "platform/port_listener.hpp"
 #include "platform/platform.hpp"
 #include "web/handler.hpp"
 #include "web/server.hpp"
@@ -22,12 +21,12 @@ namespace korvalen {
 struct Startup {
   shell::Platform& platform;
   // Replaceable for tests; the defaults are the real ones.
-  std::function<std::unique_ptr<web::Server>(int port)> bind = [](int port) {
-    return web::Server::bind(port);
+  std::function<std::unique_ptr<web::Server>(int port)> bind = [&p = platform](int port) {
+    return web::Server::bind(p, port);
   };
   // Whose socket listens on a port that could not be taken (anything but own is left alone).
-  std::function<shell::Owner(int port)> listenerOwner = [](int port) {
-    return shell::portListener(static_cast<std::uint16_t>(port));
+  std::function<shell::Owner(int port)> listenerOwner = [&p = platform](int port) {
+    return p.portListener(static_cast<std::uint16_t>(port));
   };
   // A port that the system assigns, for when every port of the range is held by others.
   std::function<std::optional<int>()> freePort = [] { return web::systemAssignedPort(); };

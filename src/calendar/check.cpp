@@ -108,14 +108,15 @@ bool isCivilDateShape(std::string_view s) {
 
 Status checkDate(std::int64_t year, std::int64_t month, std::int64_t day) {
   if (year < minYear || year > maxYear || month < 1 || month > 13 || day < 1 || day > 30) {
-    return fail(std::string(badDate));
+    return fail(ErrorCode::invalidDate, std::string(badDate));
   }
   if (month == 13 && !isLeap(year)) {
-    return fail("בשנת " + gematria(year) + " לא היה אדר ב' (היא לא שנה מעוברת). בחרו \"אדר\".");
+    return fail(ErrorCode::invalidDate,
+                "בשנת " + gematria(year) + " לא היה אדר ב' (היא לא שנה מעוברת). בחרו \"אדר\".");
   }
   if (daysInMonth(month, year) < day) {
-    return fail("בשנת " + gematria(year) + " היו בחודש " + std::string(monthName(month, year)) +
-                " רק 29 ימים.");
+    return fail(ErrorCode::invalidDate, "בשנת " + gematria(year) + " היו בחודש " +
+                                            std::string(monthName(month, year)) + " רק 29 ימים.");
   }
   return {};
 }
@@ -127,10 +128,10 @@ bool inStoredRange(const Person& person) {
   return d <= daysInMonth(m, y);
 }
 
-Status clean(Person& person) {
+Status trimAndValidate(Person& person) {
   person.Name = trimmed(person.Name);
   person.Note = trimmed(person.Note);
-  if (person.Name.empty()) return fail("כתבו שם");
+  if (person.Name.empty()) return fail(ErrorCode::invalidData, "כתבו שם");
   if (codePoints(person.Name) > 80 || codePoints(person.Note) > 300) {
     return std::unexpected(invalidData());
   }

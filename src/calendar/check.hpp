@@ -28,6 +28,6 @@ bool isCivilDateShape(std::string_view s);
 // Trims Name and Note (kept trimmed even when a later check fails), then checks, the first
 // failure winning: a name ("כתבו שם"), the lengths, the kind, the identifier, the Adar
 // preference, the shape of Greg (each "הנתונים לא תקינים"), and last the date (checkDate).
-Status clean(Person& person);
+Status trimAndValidate(Person& person);
 
 }  // namespace korvalen

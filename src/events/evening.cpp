@@ -12,9 +12,12 @@ std::optional<std::int64_t> Evening::sunsetOn(std::int64_t day) const {
 
 std::string Evening::clock(std::int64_t unix) const {
   const TimeValue t = local(unix);
-  const std::int64_t minutes = (t.local() - TimeValue::floorDiv(t.local(), 86400) * 86400) / 60;
-  const auto two = [](std::int64_t n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
-  return two(minutes / 60) + ":" + two(minutes % 60);
+  const auto minutes =
+      static_cast<int>((t.local() - TimeValue::floorDiv(t.local(), 86400) * 86400) / 60);
+  const char hhmm[] = {
+      static_cast<char>('0' + minutes / 600), static_cast<char>('0' + minutes / 60 % 10), ':',
+      static_cast<char>('0' + minutes % 60 / 10), static_cast<char>('0' + minutes % 10)};
+  return std::string(hhmm, sizeof hhmm);
 }
 
 Evening eveningOf(const Settings& s, ZoneOffset zone) {
@@ -28,12 +31,22 @@ bool afterSunset(const Evening& e, std::int64_t unix) {
 
 std::string candleText(const Evening& e, std::int64_t rd) {
   if (!e.place) return "";
-  const std::string eve =
-      "נר נשמה: " + std::string(weekdayName(rd - 1)) + " " + dayMonth(rd - 1);
+  // Written in one piece: the state writes one for each day of its window.
+  std::string out;
+  out.reserve(96);
+  out += "נר נשמה: ";
+  out += weekdayName(rd - 1);
+  out += ' ';
+  out += dayMonth(rd - 1);
   const auto set = e.sunsetOn(rd - 1);
   // Beyond the polar circles the sun may not set that day: no time to give.
-  if (!set) return eve + " בערב (אין שקיעה ביום הזה)";
-  return eve + " בשקיעה, " + e.clock(*set);
+  if (!set) {
+    out += " בערב (אין שקיעה ביום הזה)";
+    return out;
+  }
+  out += " בשקיעה, ";
+  out += e.clock(*set);
+  return out;
 }
 
 void addEvening(Event& e, const Evening& evening, std::optional<std::int64_t> at) {

@@ -142,7 +142,7 @@ void markSeen(Settings& c, std::int64_t today, TimeValue now) {
   for (const auto& key : due(probe, today, now).keys) c.Notified[key] = now.unix;
 }
 
-void check(Engine& engine) {
+void deliverDueReminders(Engine& engine) {
   const TimeValue n = engine.now();
   const std::int64_t t = n.localDay();
   std::vector<Event> found;
@@ -173,7 +173,7 @@ void runReminderLoop(Engine& engine, const std::function<void(std::chrono::secon
   wait(std::chrono::seconds(20));
   for (;;) {
     try {
-      check(engine);
+      deliverDueReminders(engine);
     } catch (...) {
       // Nothing may end the reminder task; the next check tries again.
     }

@@ -56,7 +56,7 @@ DueList due(const Settings& s, std::int64_t today, TimeValue now, const ZoneOffs
 void markSeen(Settings& c, std::int64_t today, TimeValue now);
 
 // One check: marks and saves what is due, then delivers it through the engine's notify hook.
-void check(Engine& engine);
+void deliverDueReminders(Engine& engine);
 
 // The reminder loop: the first check after 20 s, then one 60 s after each check ended.
 // sleep is injectable for tests; it never returns.

@@ -1,7 +1,8 @@
 #pragma once
 // Everything that touches the operating system goes through Platform: folders, time, random
 // bytes, durable file writes, starting programs, the autostart entry, the message box and the end
-// of the process. One implementation per system (linux_*.cpp, win32_*.cpp); tests use a fake.
+// of the process, the owners of sockets. One implementation per system (linux/, win32/); tests use
+// a fake.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "core/clock.hpp"
 #include "core/error.hpp"
+#include "platform/owner.hpp"
 
 namespace korvalen::shell {
 
@@ -56,13 +58,6 @@ class Platform {
   // Bytes from the system's cryptographic random source.
   virtual Status randomBytes(std::span<unsigned char> out) const = 0;
 
-  // True when the path itself is a link (on Windows any reparse point, a junction too), whether
-  // or not what it points to exists; false for a missing path. Removals that must stay inside a
-  // folder ask this before going down.
-  virtual bool isLink(const fs::path& p) const {
-    std::error_code ec;
-    return fs::is_symlink(fs::symlink_status(p, ec));
-  }
   // Reads a whole regular file of at most `limit` bytes. It is opened without waiting, so a FIFO
   // or a device at the name never holds the caller up; anything but a regular file (a FIFO, a
   // device, a folder), a larger file, a missing one or a failed read is an error.
@@ -86,6 +81,10 @@ class Platform {
   }
   // Flushes a folder's entries (renames inside it) to the disk; failures are not reported.
   virtual void syncFolder(const fs::path& folder) const = 0;
+  // True when the path itself is a link (on Windows any reparse point, a junction too), whether
+  // or not what it points to exists; false for a missing path. Removals that must stay inside a
+  // folder ask this before going down.
+  virtual bool isLink(const fs::path& p) const = 0;
 
   // Programs, always started with argument lists.
   // The app-mode browser, or none.
@@ -125,6 +124,27 @@ class Platform {
   }
   // Takes the icon away; safe from any thread, more than once, and before it was shown.
   virtual void removeTray() const {}
+
+  // The program's sockets on 127.0.0.1.
+  // The account of the client socket of the established connection between exactly these two ends
+  // (client and server as the server's accepted socket sees them): own when it is the account this
+  // process runs as; other when it is another account's, or when no established connection has
+  // exactly these ends (one in another state, such as a root socket's TIME_WAIT left behind, or the
+  // same port from another address, is no proof of anything); unknown when the system cannot say
+  // now (an error, or, under Wine, a socket that its process has not used yet).
+  virtual Owner connectionOwner(Endpoint client, Endpoint server) const = 0;
+  // The account of the socket that a connection to 127.0.0.1:port would reach (one listening on
+  // that address, or on every address): own only when it is the account this process runs as;
+  // other for another account's; unknown when nothing listens there (a port bound by a socket
+  // that does not listen included) or the owner cannot be told. Callers count unknown as another
+  // account's.
+  virtual Owner portListener(std::uint16_t port) const = 0;
+  // Makes a second listener on the same address fail, on every system, while a restart is not
+  // held up by connections of the previous copy that are still closing.
+  virtual void configureListener(std::intptr_t socket) const = 0;
+  // Called once the socket listens: makes sure that the system's socket table names this process
+  // as the listener's owner, which a second copy of this account checks before it hands over.
+  virtual void claimListener(std::intptr_t socket) const = 0;
 
   // Ends the process at once with exit code 0.
   [[noreturn]] virtual void exitNow() const = 0;

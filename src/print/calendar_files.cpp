@@ -62,7 +62,7 @@ Result<fs::path> makeOutputDir(const shell::Platform& platform) {
   const fs::path folder = outputDir(platform);
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) return fail("לא הצלחנו ליצור את התיקייה " + pathText(folder));
+  if (ec) return fail(ErrorCode::saveFailed, "לא הצלחנו ליצור את התיקייה " + pathText(folder));
   return folder;
 }
 
@@ -74,7 +74,7 @@ Result<SavedFile> writeFree(const shell::Platform& platform, const fs::path& fol
   const auto path = createUnique(folder, base, extension, [&](const fs::path& p) {
     return platform.writeNewFile(p, bytes, fs::perms(0600));
   });
-  if (!path) return fail(std::string(saveFailure));
+  if (!path) return fail(ErrorCode::saveFailed, std::string(saveFailure));
   return SavedFile{pathText(path->filename()), pathText(*path)};
 }
 
@@ -88,7 +88,7 @@ Result<SavedFile> saveIcs(const Engine& engine, const shell::Platform& platform,
   auto events = printYears(s->People ? *s->People : none, now.localDay(), req.Year, icsYears,
                            req.Kinds, family);
   if (!events) return std::unexpected(events.error());
-  if (events->empty()) return fail(std::string(nothingToSave));
+  if (events->empty()) return fail(ErrorCode::nothingChosen, std::string(nothingToSave));
   for (Event& e : *events) addEvening(e, family.evening);
 
   const auto folder = makeOutputDir(platform);
@@ -108,7 +108,7 @@ Result<SavedFile> saveCalendar(const Engine& engine, const shell::Platform& plat
 
   const auto list = printList(engine, req.Year, req.Kinds);
   if (!list) return std::unexpected(list.error());
-  if (list->Events.empty()) return fail(std::string(nothingToSave));
+  if (list->Events.empty()) return fail(ErrorCode::nothingChosen, std::string(nothingToSave));
 
   const auto folder = makeOutputDir(platform);
   if (!folder) return std::unexpected(folder.error());
@@ -124,16 +124,17 @@ Result<SavedFile> saveCalendar(const Engine& engine, const shell::Platform& plat
       createUnique(*folder, calendarBaseName(req.Year), ".pdf", [&](const fs::path& p) {
         return platform.writeNewFile(p, "", fs::perms(0600));
       });
-  if (!path) return fail(pdfFailureText());
+  if (!path) return fail(ErrorCode::saveFailed, pdfFailureText());
   if (!makePDF(platform, printAddress(key, req, host), *path, pdfLimit)) {
     std::error_code ec;
     fs::remove(*path, ec);
-    return fail(pdfFailureText());
+    return fail(ErrorCode::saveFailed, pdfFailureText());
   }
   return SavedFile{pathText(path->filename()), pathText(*path)};
 } catch (const std::exception&) {
   // Only memory or the file system's names can throw here.
-  return fail(format == CalendarFormat::pdf ? pdfFailureText() : std::string(saveFailure));
+  return fail(ErrorCode::saveFailed,
+              format == CalendarFormat::pdf ? pdfFailureText() : std::string(saveFailure));
 }
 
 }  // namespace korvalen

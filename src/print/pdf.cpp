@@ -30,7 +30,7 @@ std::vector<std::string> pdfArguments(const shell::Platform& platform, const fs:
 Status makePDF(const shell::Platform& platform, const std::string& address, const fs::path& target,
                std::chrono::milliseconds limit) {
   const auto browser = platform.browserPath();
-  if (!browser) return fail("no browser");
+  if (!browser) return fail(ErrorCode::system, "no browser");
   fs::path part = target;
   part += ".part";
   const fs::path profile = shell::dataDir(platform) / "pdf";
@@ -43,19 +43,19 @@ Status makePDF(const shell::Platform& platform, const std::string& address, cons
   static std::mutex oneAtATime;
   std::lock_guard lock(oneAtATime);
   const auto child = platform.start(argv);
-  if (!child) return fail("browser not started");
+  if (!child) return fail(ErrorCode::system, "browser not started");
 
   // The wait is bounded, and the browser is reaped either way.
   if (!child->wait(limit)) {
     child->kill();
-    return fail("timeout");
+    return fail(ErrorCode::system, "timeout");
   }
 
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(part, ec);
   if (ec || size < smallestPDF) {
     fs::remove(part, ec);
-    return fail("no pdf");
+    return fail(ErrorCode::system, "no pdf");
   }
   // Owner-only like every saved file; it then takes the place of the file that holds the name.
   fs::permissions(part, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
@@ -63,7 +63,7 @@ Status makePDF(const shell::Platform& platform, const std::string& address, cons
   fs::rename(part, target, ec);
   if (ec) {
     fs::remove(part, ec);
-    return fail("rename");
+    return fail(ErrorCode::system, "rename");
   }
   return {};
 }

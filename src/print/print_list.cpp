@@ -77,7 +77,7 @@ Result<PrintList> printList(const std::vector<Person>& people, std::int64_t toda
 
   std::vector<std::string_view> labels;
   std::set<std::string> chosen = chooseKinds(kinds, labels);
-  if (chosen.empty()) return fail("בחרו מה להכניס ללוח");
+  if (chosen.empty()) return fail(ErrorCode::nothingChosen, "בחרו מה להכניס ללוח");
 
   PrintList l;
   l.Title = "לוח התאריכים לשנת " + gematria(year);

@@ -42,7 +42,7 @@ Result<std::string> deflateRaw(std::string_view data) {
 }  // namespace
 
 Error zipError() {
-  return Error{"לא הצלחנו ליצור את קובץ ה-Word"};
+  return Error{"לא הצלחנו ליצור את קובץ ה-Word", ErrorCode::saveFailed};
 }
 
 Status ZipWriter::add(std::string_view name, std::string_view data) {

@@ -53,7 +53,7 @@ Status writePortFile(const shell::Platform& p, int port) {
     std::error_code ec;
     // As for settings.json: only a folder made here gets owner-only rights.
     const bool made = fs::create_directories(folder, ec);
-    if (ec) return fail(ec.message());
+    if (ec) return fail(ErrorCode::system, ec.message());
     if (made) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
     fs::path tmp = file;
     tmp += ".tmp";
@@ -69,7 +69,7 @@ Status writePortFile(const shell::Platform& p, int port) {
     p.syncFolder(folder);
     return {};
   } catch (...) {
-    return fail("port file");
+    return fail(ErrorCode::system, "port file");
   }
 }
 

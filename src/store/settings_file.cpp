@@ -55,7 +55,7 @@ Status saveSettings(const shell::Platform& p, const Settings& s) {
   std::error_code ec;
   // Only a folder made here gets owner-only rights; the user's own choice on an existing one stays.
   const bool made = fs::create_directories(folder, ec);
-  if (ec) return std::unexpected(Error{"לא הצלחנו לשמור את ההגדרות (" + ec.message() + ")"});
+  if (ec) return fail(ErrorCode::saveFailed, "לא הצלחנו לשמור את ההגדרות (" + ec.message() + ")");
   if (made) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
 
   // Names are appended as paths, not as text: on Windows a path's text form is UTF-8 while a path
@@ -68,7 +68,7 @@ Status saveSettings(const shell::Platform& p, const Settings& s) {
   // the new record.
   fs::remove(tmp, ec);
   if (auto st = p.writeNewFile(tmp, settingsBytes(s), fs::perms(0600)); !st)
-    return std::unexpected(Error{"לא הצלחנו לשמור את ההגדרות (" + st.error().text + ")"});
+    return fail(ErrorCode::saveFailed, "לא הצלחנו לשמור את ההגדרות (" + st.error().text + ")");
 
   // The previous version is given a second name first, settings.json.bak.new (a copy where the
   // file system has no second names), so that settings.json exists at every moment, and it

@@ -112,7 +112,7 @@ Result<fs::path> keepFile(const shell::Platform& p, const fs::path& file) {
           return target;
         }
         if (fs::exists(fs::symlink_status(target, ec))) continue;
-        return fail("keep");
+        return fail(ErrorCode::system, "keep");
       }
       // No hard links here (some file systems): a copy, made only where nothing stands.
       ec.clear();
@@ -122,11 +122,11 @@ Result<fs::path> keepFile(const shell::Platform& p, const fs::path& file) {
         return target;
       }
       if (fs::exists(fs::symlink_status(target, ec))) continue;
-      return fail("keep");
+      return fail(ErrorCode::system, "keep");
     }
   } catch (...) {
   }
-  return fail("keep");
+  return fail(ErrorCode::system, "keep");
 }
 
 std::function<Status(const Settings&)> saveAfterKeeping(const shell::Platform& p,
@@ -138,7 +138,8 @@ std::function<Status(const Settings&)> saveAfterKeeping(const shell::Platform& p
       std::error_code ec;
       // A file that went away meanwhile has nothing left to keep.
       if (fs::exists(fs::symlink_status(left->back(), ec)) && !keepFile(p, left->back()))
-        return fail("לא הצלחנו לשמור עותק של קובץ התאריכים הקודם, ולכן השינוי לא נשמר.");
+        return fail(ErrorCode::saveFailed,
+                    "לא הצלחנו לשמור עותק של קובץ התאריכים הקודם, ולכן השינוי לא נשמר.");
       left->pop_back();
     }
     return saveSettings(p, s);

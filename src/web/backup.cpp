@@ -50,7 +50,7 @@ Status exportBackup(Response& res, const Services& s) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec || !std::filesystem::is_directory(folder, ec))
-    return fail("לא הצלחנו ליצור את התיקייה " + pathText(folder));
+    return fail(ErrorCode::saveFailed, "לא הצלחנו ליצור את התיקייה " + pathText(folder));
   const auto snapshot = s.engine.settings();
   Json backup = Json::object();
   backup["people"] = toJson(snapshot->People);
@@ -62,7 +62,7 @@ Status exportBackup(Response& res, const Services& s) {
   const auto path = createUnique(folder, base, ".json", [&](const std::filesystem::path& p) {
     return s.platform.writeNewFile(p, bytes, std::filesystem::perms(0600));
   });
-  if (!path) return fail("לא הצלחנו לשמור את הגיבוי");
+  if (!path) return fail(ErrorCode::saveFailed, "לא הצלחנו לשמור את הגיבוי");
   Json j = Json::object();
   j["name"] = pathText(path->filename());
   j["path"] = pathText(*path);
@@ -80,7 +80,7 @@ Status importBackup(Response& res, const Request& req, const Services& s) {
                     .status();
               }) ||
       !incoming || incoming->empty())
-    return fail(notABackup);
+    return fail(ErrorCode::invalidData, notABackup);
 
   // Each record is checked before the lock is taken and before it draws an identifier, so that
   // a body full of records that fail costs no random bytes and holds up nobody.
@@ -89,7 +89,7 @@ Status importBackup(Response& res, const Request& req, const Services& s) {
   std::vector<std::pair<std::string, std::string>> failedList;
   for (Person& r : *incoming) {
     r.ID = "00000000";  // the file's identifiers are never used; a real one is drawn on adding
-    if (auto ok = clean(r)) {
+    if (auto ok = trimAndValidate(r)) {
       fit.push_back(std::move(r));
     } else if (failedList.size() < namedSkips) {
       failedList.emplace_back(shownName(r.Name), ok.error().text);

@@ -36,7 +36,7 @@ Status savePerson(Response& res, const Request& req, const Services& s) {
     if (!id) return std::unexpected(id.error());
     p.ID = *id;
   }
-  if (auto st = clean(p); !st) return st;
+  if (auto st = trimAndValidate(p); !st) return st;
   // The Adar choice matters only for a yahrzeit in Adar of a common year.
   if (!(p.Kind == "yahrzeit" && p.Month == 12 && !isLeap(p.Year))) p.Adar.clear();
   // A girl's coming of age is a birthday's.
@@ -123,7 +123,7 @@ Status saveSettingsCall(Response& res, const Request& req, const Services& s) {
                        });
       !st)
     return st;
-  if (unknownPlace) return fail("המקום שנבחר לא נמצא ברשימת המקומות");
+  if (unknownPlace) return fail(ErrorCode::invalidData, "המקום שנבחר לא נמצא ברשימת המקומות");
   const TimeValue now = s.engine.now();
   if (auto st = s.engine.update([&](Settings& c) -> Status {
         c.Days = days ? *days : std::vector<std::int64_t>{};
@@ -138,7 +138,7 @@ Status saveSettingsCall(Response& res, const Request& req, const Services& s) {
       !st)
     return st;
   if (!shell::setAutostart(s.platform, autostart))
-    return fail("לא הצלחנו לשנות את ההפעלה עם Windows");
+    return fail(ErrorCode::saveFailed, "לא הצלחנו לשנות את ההפעלה עם Windows");
   replyState(res, s);
   return {};
 }
@@ -177,7 +177,7 @@ Status openCall(Response& res, const Request& req, const Services& s) {
   }
   const std::filesystem::path folder = outputDir(s.platform);
   const std::string target = openTarget(pathText(folder), path);
-  if (target.empty()) return fail("forbidden");
+  if (target.empty()) return fail(ErrorCode::forbidden, "forbidden");
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   s.platform.openPath(target);

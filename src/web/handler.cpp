@@ -97,7 +97,7 @@ void textError(Response& res, int status, std::string_view message) {
   res.shared.reset();
 }
 
-void page(Response& res, std::string_view text, bool framable) {
+void replyPage(Response& res, std::string_view text, bool framable) {
   res.status = 200;
   res.setHeader("Content-Type", "text/html; charset=utf-8");
   res.setHeader("Cache-Control", "no-store");
@@ -106,8 +106,8 @@ void page(Response& res, std::string_view text, bool framable) {
   res.shared.reset();
 }
 
-void page(Response& res, std::shared_ptr<const std::string> text, bool framable) {
-  page(res, std::string_view(), framable);
+void replyPage(Response& res, std::shared_ptr<const std::string> text, bool framable) {
+  replyPage(res, std::string_view(), framable);
   res.shared = std::move(text);
 }
 
@@ -178,7 +178,7 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
-std::string fill(std::string_view templ, std::string_view token) {
+std::string fillPageTemplate(std::string_view templ, std::string_view token) {
   std::string s(templ);
   // The credit line as a JSON string literal: quotes around it, its inner quotes escaped.
   std::string credit = "\"";

@@ -76,8 +76,8 @@ class Handler {
 // Plain-text error answer: the message and one line feed.
 void textError(Response& res, int status, std::string_view message);
 // A page with its caching and framing headers.
-void page(Response& res, std::string_view text, bool framable);
-void page(Response& res, std::shared_ptr<const std::string> text, bool framable);
+void replyPage(Response& res, std::string_view text, bool framable);
+void replyPage(Response& res, std::shared_ptr<const std::string> text, bool framable);
 // A value as compact JSON with a trailing line feed.
 void reply(Response& res, const Json& value);
 // JSON already written in that form.
@@ -97,6 +97,6 @@ Result<std::string> newID(const shell::Platform& p);
 
 std::string base64(std::string_view bytes);
 // Fills a page template's fixed placeholders for this run.
-std::string fill(std::string_view page, std::string_view token);
+std::string fillPageTemplate(std::string_view page, std::string_view token);
 
 }  // namespace korvalen::web

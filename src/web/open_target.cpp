@@ -1,68 +1,38 @@
 #include "web/open_target.hpp"
 
-#include <vector>
+#include <filesystem>
+
+#include "core/path_text.hpp"
 
 namespace korvalen::web {
 
-std::string cleanPath(std::string_view path) {
-  if (path.empty()) return ".";
-  std::string p(path);
-#ifdef _WIN32
-  for (auto& c : p)
-    if (c == '/') c = '\\';
-  constexpr char sep = '\\';
-#else
-  constexpr char sep = '/';
-#endif
-  const bool rooted = p.front() == sep;
-  std::vector<std::string> parts;
-  std::size_t i = 0;
-  while (i <= p.size()) {
-    const auto j = p.find(sep, i);
-    const auto end = j == std::string::npos ? p.size() : j;
-    const std::string part = p.substr(i, end - i);
-    if (part.empty() || part == ".") {
-      // nothing
-    } else if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else if (!rooted) {
-        parts.push_back("..");
-      }
-    } else {
-      parts.push_back(part);
-    }
-    if (j == std::string::npos) break;
-    i = j + 1;
-  }
-  std::string out = rooted ? std::string(1, sep) : "";
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    if (k) out += sep;
-    out += parts[k];
-  }
-  return out.empty() ? "." : out;
-}
+namespace fs = std::filesystem;
 
 namespace {
 
-std::string folderOf(const std::string& cleaned) {
-#ifdef _WIN32
-  constexpr char sep = '\\';
-#else
-  constexpr char sep = '/';
-#endif
-  const auto pos = cleaned.rfind(sep);
-  if (pos == std::string::npos) return ".";
-  if (pos == 0) return std::string(1, sep);
-  return cleaned.substr(0, pos);
+// The path lexically cleaned; std::filesystem knows the system's separators and roots.
+fs::path cleaned(std::string_view path) {
+  fs::path p = utf8Path(path).lexically_normal();
+  // "a/b/" names the folder a/b: the empty last element goes, the root's separator stays.
+  if (p.has_relative_path() && p.filename().empty()) p = p.parent_path();
+  if (p.empty()) p = ".";
+  return p;
 }
 
 }  // namespace
 
+std::string cleanPath(std::string_view path) { return pathText(cleaned(path)); }
+
 std::string openTarget(std::string_view folder, std::string_view requested) {
-  const std::string dir = cleanPath(folder);
-  const std::string target = requested.empty() ? dir : cleanPath(requested);
-  if (target == dir || folderOf(target) == dir) return target;
+  const fs::path dir = cleaned(folder);
+  const fs::path target = requested.empty() ? dir : cleaned(requested);
+  // Compared as text, so that two spellings of one path never pass for each other.
+  const std::string dirText = pathText(dir);
+  const std::string targetText = pathText(target);
+  if (targetText == dirText) return targetText;
+  if (!target.has_relative_path()) return {};
+  const fs::path parent = target.parent_path();
+  if (pathText(parent.empty() ? fs::path(".") : parent) == dirText) return targetText;
   return {};
 }
 

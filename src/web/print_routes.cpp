@@ -12,7 +12,8 @@
 namespace korvalen::web {
 
 void addPrintRoutes(Handler& h, const Services& s, const std::string& token) {
-  auto printTemplate = std::make_shared<const std::string>(fill(assets::get("print.html"), token));
+  auto printTemplate =
+      std::make_shared<const std::string>(fillPageTemplate(assets::get("print.html"), token));
   // The page's own preview brings the token; the PDF maker a key that opens one page once.
   auto keys = std::make_shared<PrintKeys>();
   h.route(
@@ -22,7 +23,7 @@ void addPrintRoutes(Handler& h, const Services& s, const std::string& token) {
         if (!tokenMatches(k, token) && !keys->take(k)) return textError(res, 403, "forbidden");
         auto p = printPage(*printTemplate, s.engine, req.queryValue("y"), req.queryValue("kinds"));
         if (!p) return textError(res, 400, p.error().text);
-        page(res, *p, true);
+        replyPage(res, *p, true);
       },
       /*quick=*/false);  // builds a year's list
   for (auto [path, format] :
@@ -37,7 +38,7 @@ void addPrintRoutes(Handler& h, const Services& s, const std::string& token) {
           std::string key;
           if (format == CalendarFormat::pdf) {
             auto made = keys->issue(s.platform);
-            if (!made) return std::unexpected(Error{pdfFailureText()});
+            if (!made) return std::unexpected(Error{pdfFailureText(), ErrorCode::saveFailed});
             key = *made;
           }
           auto saved =

@@ -10,17 +10,20 @@
 namespace korvalen::web {
 
 void addPageRoutes(Handler& h, const std::string& token) {
-  auto mainPage = std::make_shared<const std::string>(fill(assets::get("main.html"), token));
-  auto alertPage = std::make_shared<const std::string>(fill(assets::get("alert.html"), token));
+  auto mainPage =
+      std::make_shared<const std::string>(fillPageTemplate(assets::get("main.html"), token));
+  auto alertPage =
+      std::make_shared<const std::string>(fillPageTemplate(assets::get("alert.html"), token));
   h.route("/", [mainPage](Response& res, const Request& req) {
     if (req.path != "/") return textError(res, 404, "404 page not found");
-    page(res, mainPage, false);
+    replyPage(res, mainPage, false);
   });
-  h.route("/alert", [alertPage](Response& res, const Request&) { page(res, alertPage, false); });
+  h.route("/alert",
+          [alertPage](Response& res, const Request&) { replyPage(res, alertPage, false); });
 }
 
 void replyState(Response& res, const Services& s) {
-  replyJson(res, state(*s.states, s.engine, s.platform));
+  replyJson(res, currentStateBytes(*s.states, s.engine, s.platform));
 }
 
 void addViewRoutes(Handler& h, const Services& s) {

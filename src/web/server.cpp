@@ -17,8 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/listener.hpp"
-#include "platform/owner.hpp"
+#include "platform/platform.hpp"
 
 namespace korvalen::web {
 
@@ -32,7 +31,7 @@ class Connection;
 
 struct Server::Impl {
   ServerLimits limits;
-  OwnerLookup owner;
+  const shell::Platform* platform = nullptr;
   // Open connections in accept order; touched on the network thread only. Declared before the
   // contexts so that connections still queued in them can take themselves off it at the end.
   std::list<Connection*> open;
@@ -80,8 +79,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
  public:
   enum class Phase { idle, head, body, busy, closing };
 
-  Connection(Server::Impl& srv, tcp::socket socket, shell::Endpoint client,
-             shell::Endpoint server, shell::Owner owner)
+  Connection(Server::Impl& srv, tcp::socket socket, shell::Endpoint client, shell::Endpoint server,
+             shell::Owner owner)
       : srv_(srv), stream_(std::move(socket)), client_(client), server_(server), owner_(owner) {}
   ~Connection() { unlist(); }
 
@@ -351,7 +350,7 @@ Connection* Server::Impl::victim() const {
 
 shell::Owner Server::Impl::lookUp(shell::Endpoint client, shell::Endpoint server) const {
   try {
-    return owner(client, server);
+    return platform->connectionOwner(client, server);
   } catch (...) {
     return shell::Owner::unknown;
   }
@@ -425,23 +424,24 @@ void Server::Impl::runHandler(F job) {
 Server::Server() : impl_(std::make_unique<Impl>()) {}
 Server::~Server() = default;
 
-std::unique_ptr<Server> Server::bind(int port, ServerLimits limits, OwnerLookup owner) {
+std::unique_ptr<Server> Server::bind(const shell::Platform& platform, int port,
+                                     ServerLimits limits) {
   try {
     std::unique_ptr<Server> s(new Server());
     auto& impl = *s->impl_;
     impl.limits = limits;
-    impl.owner = std::move(owner);
+    impl.platform = &platform;
     impl.port = port;
     auto& acceptor = impl.acceptor;
     const tcp::endpoint at(asio::ip::make_address(std::string(listenHost)),
                            static_cast<unsigned short>(port));
     acceptor.open(at.protocol());
-    shell::configureListener(static_cast<std::intptr_t>(acceptor.native_handle()));
+    platform.configureListener(static_cast<std::intptr_t>(acceptor.native_handle()));
     acceptor.bind(at);
     acceptor.listen(limits.backlog);
     // Wine names a listener's owner only once its process has used the socket; the next copy's
     // owner check depends on it.
-    shell::claimListener(static_cast<std::intptr_t>(acceptor.native_handle()));
+    platform.claimListener(static_cast<std::intptr_t>(acceptor.native_handle()));
     // The port really bound (the one asked for, or the system's choice for 0).
     impl.port = acceptor.local_endpoint().port();
     return s;

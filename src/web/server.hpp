@@ -9,13 +9,10 @@
 #include <functional>
 #include <memory>
 
-#include "platform/owner.hpp"
+#include "platform/platform.hpp"
 #include "web/handler.hpp"
 
 namespace korvalen::web {
-
-// Whose the connection between these two ends is (see shell::connectionOwner).
-using OwnerLookup = std::function<shell::Owner(shell::Endpoint client, shell::Endpoint server)>;
 
 struct ServerLimits {
   // Open connections, of every account together: a browser opens a handful per page, so this
@@ -43,10 +40,10 @@ class Server {
  public:
   ~Server();
   // Takes the port on 127.0.0.1; none when it is held (any failure to listen counts as held).
-  // Each connection's account is asked through owner, at accept and, if it could not tell yet,
-  // once the head has come.
-  static std::unique_ptr<Server> bind(int port = listenPort, ServerLimits limits = {},
-                                      OwnerLookup owner = shell::connectionOwner);
+  // Each connection's account is asked of the platform (which outlives the server), at accept
+  // and, if it could not tell yet, once the head has come.
+  static std::unique_ptr<Server> bind(const shell::Platform& platform, int port = listenPort,
+                                      ServerLimits limits = {});
   int port() const;
   // Serves handler until the process ends or stop is called; returns when serving ends.
   void serve(const Handler& handler);

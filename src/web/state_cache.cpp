@@ -27,7 +27,8 @@ std::size_t StateCache::builds() const {
   return builds_;
 }
 
-StateCache::Bytes state(StateCache& cache, const Engine& engine, const shell::Platform& platform) {
+StateCache::Bytes currentStateBytes(StateCache& cache, const Engine& engine,
+                                    const shell::Platform& platform) {
   const auto snapshot = engine.settings();
   return cache.get(snapshot, stateInputs(engine, platform));
 }

@@ -37,6 +37,7 @@ class StateCache {
 };
 
 // The state of the engine now: the snapshot, then the inputs, then the cached or new bytes.
-StateCache::Bytes state(StateCache& cache, const Engine& engine, const shell::Platform& platform);
+StateCache::Bytes currentStateBytes(StateCache& cache, const Engine& engine,
+                                    const shell::Platform& platform);
 
 }  // namespace korvalen::web

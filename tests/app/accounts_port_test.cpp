@@ -4,6 +4,7 @@
 // entries and crowds get nothing. Needs root (to make the two accounts).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 
@@ -159,7 +160,8 @@ TEST_F(TwoAccounts, AnotherAccountsTimeWaitEntryDoesNotPassForRoot) {
   const fs::path closer = b.home / "closer.py";
   writeFile(closer,
             "import socket\n"
-            "for _ in range(200):\n"
+            "found = []\n"
+            "for _ in range(400):\n"
             "    s = socket.create_connection(('127.0.0.1', 47822))\n"
             "    port = s.getsockname()[1]\n"
             "    s.shutdown(socket.SHUT_WR)\n"
@@ -167,8 +169,9 @@ TEST_F(TwoAccounts, AnotherAccountsTimeWaitEntryDoesNotPassForRoot) {
             "    s.close()\n"
             "    entry = ['0100007F:%04X' % port, '0100007F:BACE', '06']\n"
             "    if any(l.split()[1:4] == entry for l in open('/proc/net/tcp')):\n"
-            "        print(port)\n"
-            "        raise SystemExit\n");
+            "        found.append(port)\n"
+            "        if len(found) == 2: break\n"
+            "print(*found)\n");
   std::string command;
   for (const auto& part : b.as()) command += part + " ";
   command += "/usr/bin/python3 " + closer.string();
@@ -178,12 +181,16 @@ TEST_F(TwoAccounts, AnotherAccountsTimeWaitEntryDoesNotPassForRoot) {
   const bool got = fgets(line, sizeof line, out) != nullptr;
   pclose(out);
   ASSERT_TRUE(got) << "no TIME_WAIT entry of the other account's came about";
-  const int port = std::atoi(line);
-  ASSERT_GT(port, 0);
+  // One port for each request: the first is refused and closed by the server, whose own side of
+  // that exact connection then lingers and could refuse a second connect with the same ends.
+  int ports[2] = {};
+  ASSERT_EQ(std::sscanf(line, "%d %d", &ports[0], &ports[1]), 2)
+      << "two TIME_WAIT entries of the other account's did not come about";
 
+  int at = 0;
   for (const auto& [method, path] :
        std::vector<std::pair<std::string, std::string>>{{"GET", "/"}, {"POST", "/api/state"}}) {
-    const auto r = requestAs(b, 47822, method, path, token, {"127.0.0.2", port});
+    const auto r = requestAs(b, 47822, method, path, token, {"127.0.0.2", ports[at++]});
     EXPECT_EQ(r.status, 403) << path;
     EXPECT_EQ(r.body, "forbidden\n") << path;
   }

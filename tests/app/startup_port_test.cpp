@@ -8,11 +8,11 @@
 #include <set>
 #include <thread>
 
+#include "platform/apps.hpp"
+#include "store/port_file.hpp"
 #include "support/fake_platform.hpp"
 #include "support/process.hpp"
 #include "support/wait_until.hpp"
-#include "store/port_file.hpp"
-#include "platform/apps.hpp"
 #include "web/single_instance.hpp"
 
 namespace korvalen {
@@ -119,7 +119,7 @@ TEST_F(StartupFixture, PortHeldBySameVersionOpensItsWindowUnlessInTheBackground)
 TEST_F(StartupFixture, AfterAHandOverTheAutostartEntryIsRefreshed) {
   int binds = 0;
   deps.bind = [&](int port) -> std::unique_ptr<web::Server> {
-    return ++binds < 3 ? nullptr : web::Server::bind(port);
+    return ++binds < 3 ? nullptr : web::Server::bind(platform, port);
   };
   awaitWindows = 0;
   replaced = true;
@@ -189,7 +189,7 @@ TEST_F(StartupFixture, PortsOfOtherAccountsAreLeftAndTheNextFreeOneIsTaken) {
   std::vector<int> tried;
   deps.bind = [&](int port) -> std::unique_ptr<web::Server> {
     tried.push_back(port);
-    return othersPorts.contains(port) ? nullptr : web::Server::bind(port);
+    return othersPorts.contains(port) ? nullptr : web::Server::bind(platform, port);
   };
   std::string served;
   deps.serve = [&](web::Server& server, const web::Handler& handler) {
@@ -218,7 +218,9 @@ TEST_F(StartupFixture, AListenerOfNoKnownOwnerIsLeftLikeAnotherAccounts) {
   deps.listenerOwner = [](int port) {
     return port == 47822 ? shell::Owner::unknown : shell::Owner::own;
   };
-  deps.bind = [](int port) { return port == 47822 ? nullptr : web::Server::bind(port); };
+  deps.bind = [this](int port) {
+    return port == 47822 ? nullptr : web::Server::bind(platform, port);
+  };
   std::string served;
   deps.serve = [&](web::Server&, const web::Handler& handler) {
     served = handler.host();
@@ -242,7 +244,7 @@ TEST_F(StartupFixture, AnOwnCopyThatEndsWhileAskedIsNotShownAndItsPortIsTakenIns
   };
   deps.listenerOwner = [&](int) { return gone ? shell::Owner::unknown : shell::Owner::own; };
   int binds = 0;
-  deps.bind = [&](int port) { return ++binds == 1 ? nullptr : web::Server::bind(port); };
+  deps.bind = [&](int port) { return ++binds == 1 ? nullptr : web::Server::bind(platform, port); };
   awaitWindows = 0;
   EXPECT_EQ(start({"--background"}, deps), 0);
   EXPECT_EQ(binds, 2);
@@ -254,7 +256,7 @@ TEST_F(StartupFixture, EveryPortHeldByOthersServesOnAnAssignedPortAndRecordsIt) 
   std::vector<int> bound;
   deps.bind = [&](int port) -> std::unique_ptr<web::Server> {
     bound.push_back(port);
-    return othersPorts.contains(port) ? nullptr : web::Server::bind(port);
+    return othersPorts.contains(port) ? nullptr : web::Server::bind(platform, port);
   };
   int served = 0;
   deps.serve = [&](web::Server& server, const web::Handler& handler) {
@@ -291,7 +293,7 @@ TEST_F(StartupFixture, ARecordedPortNotThisAccountsIsNeitherTakenNorShownAndIsFo
     std::vector<int> bound;
     deps.bind = [&](int port) {
       bound.push_back(port);
-      return web::Server::bind(port);
+      return web::Server::bind(platform, port);
     };
     deps.listenerOwner = [owner](int) { return owner; };
     platform.detached.clear();

@@ -65,7 +65,7 @@ std::string repeat(const std::string& s, int n) {
   return out;
 }
 
-TEST(Clean, ChecksInOrder) {
+TEST(TrimAndValidate, ChecksInOrder) {
   struct Case {
     const char* what;
     void (*change)(Person&);
@@ -114,24 +114,47 @@ TEST(Clean, ChecksInOrder) {
   for (const Case& c : cases) {
     Person p = validPerson();
     c.change(p);
-    EXPECT_EQ(messageOf(clean(p)), c.message) << c.what;
+    EXPECT_EQ(messageOf(trimAndValidate(p)), c.message) << c.what;
   }
 }
 
-TEST(Clean, TrimsNameAndNoteEvenWhenLaterChecksFail) {
+// The program tells a wrong date from other wrong data by the code, not by the words.
+TEST(TrimAndValidate, ErrorsCarryTheirCode) {
+  struct Case {
+    const char* what;
+    void (*change)(Person&);
+    ErrorCode code;
+  };
+  const Case cases[] = {
+      {"no name", [](Person& p) { p.Name = " "; }, ErrorCode::invalidData},
+      {"kind", [](Person& p) { p.Kind = "nothing"; }, ErrorCode::invalidData},
+      {"adar2 in a common year", [](Person& p) { p.Month = 13; }, ErrorCode::invalidDate},
+      {"year out of range", [](Person& p) { p.Year = 6201; }, ErrorCode::invalidDate},
+  };
+  for (const Case& c : cases) {
+    Person p = validPerson();
+    c.change(p);
+    const Status st = trimAndValidate(p);
+    ASSERT_FALSE(st) << c.what;
+    EXPECT_EQ(st.error().code, c.code) << c.what;
+  }
+  EXPECT_EQ(invalidData().code, ErrorCode::invalidData);
+}
+
+TEST(TrimAndValidate, TrimsNameAndNoteEvenWhenLaterChecksFail) {
   Person p = validPerson();
   p.Name = "\u2003 \n רחל\u00a0בת לאה \t\u3000";
   p.Note = "\u2028 הערה \r\n";
   p.Kind = "nothing";
-  EXPECT_EQ(messageOf(clean(p)), badData);
+  EXPECT_EQ(messageOf(trimAndValidate(p)), badData);
   EXPECT_EQ(p.Name, "רחל\u00a0בת לאה");
   EXPECT_EQ(p.Note, "הערה");
 }
 
-TEST(Clean, BadBytesAreNotSpace) {
+TEST(TrimAndValidate, BadBytesAreNotSpace) {
   Person p = validPerson();
   p.Name = " \xff\xfe ";
-  EXPECT_EQ(messageOf(clean(p)), "");
+  EXPECT_EQ(messageOf(trimAndValidate(p)), "");
   EXPECT_EQ(p.Name, "\xff\xfe");
 }
 

@@ -181,17 +181,17 @@ TEST_F(CandleCheck, ComesOnceAtItsMinuteAndNotAgainAfterARestart) {
   engine->setZone(israel);
   platform.offset = 10800;
   platform.unixTime = eveSunset - 1800 - 1;
-  check(*engine);
+  deliverDueReminders(*engine);
   EXPECT_TRUE(notices.empty());
   platform.unixTime = eveSunset - 1800;
-  check(*engine);
+  deliverDueReminders(*engine);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].first.at(0).Notice, "הערב מדליקים נר נשמה · אבא · השקיעה ב-19:48");
   EXPECT_TRUE(loadSettings(platform).Notified.contains("p1:" + std::to_string(day) + ":candle"));
   restart();
   engine->setZone(israel);
   platform.unixTime = eveSunset + 600;
-  check(*engine);
+  deliverDueReminders(*engine);
   EXPECT_EQ(notices.size(), 1u);
 }
 

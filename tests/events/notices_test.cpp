@@ -147,7 +147,7 @@ TEST_F(Delivery, ThePageAskingInTimeGetsTheNoticeAndNoBoxFollows) {
   useWait(15s);
   pageCalls();
   platform.setLocal(2025, 3, 14, 9);
-  check(*engine);
+  deliverDueReminders(*engine);
   ASSERT_EQ(notices.size(), 1u);
   ASSERT_EQ(alertReplies.size(), 1u);
   Json events = Json::array();
@@ -168,14 +168,14 @@ TEST_F(Delivery, TheSameNoticeAgainGoesToTheBoxNotToAnotherWindow) {
   pageCalls();
   platform.failWrites = true;
   platform.setLocal(2025, 3, 10, 9);
-  check(*engine);
+  deliverDueReminders(*engine);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(windows().size(), 1u);
   EXPECT_TRUE(boxes().empty());
 
   for (int minute = 1; minute <= 2; ++minute) {
     platform.setLocal(2025, 3, 10, 9, minute);
-    check(*engine);
+    deliverDueReminders(*engine);
     ASSERT_EQ(notices.size(), 1u + minute);
     EXPECT_EQ(notices.back().first, notices[0].first);
     EXPECT_EQ(windows().size(), 1u) << "no second window for the same notice";
@@ -193,7 +193,7 @@ TEST_F(Delivery, TheSameNoticeAgainGoesToTheBoxNotToAnotherWindow) {
   // The disk recovers; the next day's notice is another one and opens a window again.
   platform.failWrites = false;
   platform.setLocal(2025, 3, 11, 9);
-  check(*engine);
+  deliverDueReminders(*engine);
   ASSERT_EQ(notices.size(), 5u);
   EXPECT_NE(notices.back().first, notices[0].first);
   EXPECT_EQ(windows().size(), 3u);

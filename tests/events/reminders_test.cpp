@@ -97,7 +97,7 @@ TEST_P(ReminderWalk, OneNoticePerThresholdFromTheHourOn) {
       platform.setLocal(2025, 3, day, hour, 0, c.zone);
       const auto before = keys();
       const std::size_t n = noticeCount();
-      check(*engine);
+      deliverDueReminders(*engine);
       if (noticeCount() == n) {
         EXPECT_EQ(keys(), before) << "nothing delivered, nothing marked: " << day << " " << hour;
         continue;
@@ -177,7 +177,7 @@ TEST_F(Reminders, NothingWhileNotAcceptedAndTheDayStillComesAfterAccepting) {
   for (int day = 10; day <= 20; ++day) {
     for (int hour : {0, 9, 12, 23}) {
       platform.setLocal(2025, 3, day, hour);
-      check(*engine);
+      deliverDueReminders(*engine);
     }
   }
   EXPECT_EQ(noticeCount(), 0u);
@@ -187,7 +187,7 @@ TEST_F(Reminders, NothingWhileNotAcceptedAndTheDayStillComesAfterAccepting) {
   // Accepting marks nothing, so the date of today is still reminded.
   platform.setLocal(2025, 3, 20, 23, 30);
   callJson("/api/accept", R"({"autostart":false})");
-  check(*engine);
+  deliverDueReminders(*engine);
   ASSERT_EQ(noticeCount(), 1u);
   EXPECT_EQ(notices[0].first[0].DaysLeft, 0);
   EXPECT_EQ(keys(), (std::set<std::string>{"00000000000000aa:739330:0"}));
@@ -199,7 +199,7 @@ TEST_F(Reminders, DatesDueTogetherComeInOneNoticeByDayThenName) {
       acceptedWith({dateIn(1, "000000000000000a", "Zeev"), dateIn(0, "000000000000000b", "Yael"),
                     dateIn(1, "000000000000000c", "Avi"), dateIn(5, "000000000000000d", "Bina")},
                    {7, 1, 0}, 9));
-  check(*engine);
+  deliverDueReminders(*engine);
   ASSERT_EQ(noticeCount(), 1u);
   std::vector<std::string> names;
   for (const auto& e : notices[0].first) names.push_back(e.Name);
@@ -209,31 +209,31 @@ TEST_F(Reminders, DatesDueTogetherComeInOneNoticeByDayThenName) {
             (std::set<std::string>{"000000000000000a:739321:1", "000000000000000b:739320:0",
                                    "000000000000000c:739321:1", "000000000000000d:739325:7"}));
   platform.setLocal(2025, 3, 10, 12, 1);
-  check(*engine);
+  deliverDueReminders(*engine);
   EXPECT_EQ(noticeCount(), 1u);
 }
 
 TEST_F(Reminders, ARestartRepeatsNothing) {
   makeEngine(acceptedWith({dateIn(10, "00000000000000aa", "Dina")}, {7, 1, 0}, 9));
   platform.setLocal(2025, 3, 13, 9);
-  check(*engine);
+  deliverDueReminders(*engine);
   ASSERT_EQ(noticeCount(), 1u);
 
   restart();
   for (int day = 13; day <= 18; ++day) {
     platform.setLocal(2025, 3, day, 10);
-    check(*engine);
+    deliverDueReminders(*engine);
   }
   EXPECT_EQ(noticeCount(), 1u);
 
   platform.setLocal(2025, 3, 19, 9);
-  check(*engine);
+  deliverDueReminders(*engine);
   ASSERT_EQ(noticeCount(), 2u);
   EXPECT_EQ(notices[1].first[0].DaysLeft, 1);
 
   restart();
   platform.setLocal(2025, 3, 19, 22);
-  check(*engine);
+  deliverDueReminders(*engine);
   EXPECT_EQ(noticeCount(), 2u);
 }
 
@@ -241,7 +241,7 @@ TEST_F(Reminders, AMarkOfZeroCountsAsNotGiven) {
   Settings s = acceptedWith({dateIn(0, "00000000000000aa", "Dina")}, {0}, 9);
   s.Notified["00000000000000aa:739320:0"] = 0;
   makeEngine(s);
-  check(*engine);
+  deliverDueReminders(*engine);
   ASSERT_EQ(noticeCount(), 1u);
   EXPECT_EQ(engine->settings()->Notified.at("00000000000000aa:739320:0"), nowUnix());
 }
@@ -254,7 +254,7 @@ TEST_F(Reminders, MarksArePrunedAtSixtyDaysOnlyByACheckThatMarks) {
   const auto marks = s.Notified;
   makeEngine(s);
 
-  check(*engine);  // nothing due: days 0 only, the date is 3 days ahead
+  deliverDueReminders(*engine);  // nothing due: days 0 only, the date is 3 days ahead
   EXPECT_EQ(noticeCount(), 0u);
   EXPECT_EQ(engine->settings()->Notified, marks);
   EXPECT_FALSE(fileWritten());
@@ -270,7 +270,7 @@ TEST_F(Reminders, MarksArePrunedAtSixtyDaysOnlyByACheckThatMarks) {
   Settings moved = *engine->settings();
   moved.Notified = {{"exactly:1:0", later - 5'184'000}, {"older:1:0", later - 5'184'001}};
   makeEngine(moved);
-  check(*engine);
+  deliverDueReminders(*engine);
   ASSERT_EQ(noticeCount(), 1u);
   const std::map<std::string, std::int64_t> expected{{"exactly:1:0", later - 5'184'000},
                                                      {"00000000000000aa:739323:0", later}};
@@ -283,23 +283,23 @@ TEST_F(Reminders, MarksArePrunedAtSixtyDaysOnlyByACheckThatMarks) {
 TEST_F(Reminders, AFailedSaveStillDeliversAndDeliversAgain) {
   makeEngine(acceptedWith({dateIn(0, "00000000000000aa", "Dina")}, {7, 1, 0}, 9));
   platform.failWrites = true;
-  check(*engine);
+  deliverDueReminders(*engine);
   ASSERT_EQ(noticeCount(), 1u);
   EXPECT_TRUE(keys().empty()) << "the marks went with the unsaved copy";
 
   platform.setLocal(2025, 3, 10, 12, 1);
-  check(*engine);
+  deliverDueReminders(*engine);
   ASSERT_EQ(noticeCount(), 2u);
   EXPECT_EQ(notices[1].first, notices[0].first);
 
   platform.failWrites = false;
   platform.setLocal(2025, 3, 10, 12, 2);
-  check(*engine);
+  deliverDueReminders(*engine);
   ASSERT_EQ(noticeCount(), 3u);
   EXPECT_EQ(keys(), (std::set<std::string>{"00000000000000aa:739320:0"}));
 
   platform.setLocal(2025, 3, 10, 12, 3);
-  check(*engine);
+  deliverDueReminders(*engine);
   EXPECT_EQ(noticeCount(), 3u);
 }
 
@@ -337,7 +337,7 @@ TEST_F(Reminders, KeepingShabbatMovesTheNoticeToTheHourBeforeCandles) {
       for (int minute = day == 2 ? 8 * 60 : 0; minute < 24 * 60; minute += 10) {
         platform.setLocal(2026, 1, day, minute / 60, minute % 60, 2 * 3600);
         const std::size_t before = noticeCount();
-        check(*engine);
+        deliverDueReminders(*engine);
         if (noticeCount() > before) {
           fired.push_back(std::to_string(day) + " " + std::to_string(minute / 60) + ":" +
                           std::to_string(minute % 60));
@@ -367,7 +367,7 @@ TEST_F(Reminders, YizkorComesOnceWithTheNames) {
     for (int hour : {8, 9, 12, 23}) {
       platform.setLocal(2026, 9, day, hour, 0, 3 * 3600);
       const std::size_t before = noticeCount();
-      check(*engine);
+      deliverDueReminders(*engine);
       if (noticeCount() == before) continue;
       const auto& events = notices.back().first;
       ASSERT_EQ(events.size(), 1u);

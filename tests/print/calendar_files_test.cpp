@@ -83,7 +83,7 @@ TEST_F(CalendarFiles, BrowserThatNeverEndsIsKilled) {
   browser("head -c 1500 /dev/zero > \"$out\"; exec sleep 600");
   const fs::path target = dir.path() / "out.pdf";
   EXPECT_EQ(makePDF(platform, "http://x/", target, std::chrono::milliseconds(300)),
-            fail("timeout"));
+            fail(ErrorCode::system, "timeout"));
   // The partial file stays where the browser left it; the target is never made.
   EXPECT_TRUE(fs::exists(target.string() + ".part"));
   EXPECT_FALSE(fs::exists(target));

@@ -72,6 +72,17 @@ class FakePlatform : public shell::Platform {
                           fs::perms mode) const override;
   Status writeNewFile(const fs::path& file, std::string_view bytes, fs::perms mode) const override;
   bool isLink(const fs::path& p) const override { return shell::system().isLink(p); }
+  // The real sockets: a server bound in a test asks the system whose its connections are.
+  shell::Owner connectionOwner(shell::Endpoint client, shell::Endpoint server) const override {
+    return shell::system().connectionOwner(client, server);
+  }
+  shell::Owner portListener(std::uint16_t port) const override {
+    return shell::system().portListener(port);
+  }
+  void configureListener(std::intptr_t socket) const override {
+    shell::system().configureListener(socket);
+  }
+  void claimListener(std::intptr_t socket) const override { shell::system().claimListener(socket); }
   Result<std::string> readRegularFile(const fs::path& file, std::uintmax_t limit) const override {
     return shell::system().readRegularFile(file, limit);
   }

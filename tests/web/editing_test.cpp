@@ -205,13 +205,13 @@ TEST_F(Editing, SavingMarksWhatIsDueAtAnyHour) {
     for (int later : {9, 23}) {
       if (later < hour) continue;
       platform.setLocal(2025, 3, 10, later, 30);
-      check(*engine);
+      deliverDueReminders(*engine);
     }
     platform.setLocal(2025, 3, 11, 9);
-    check(*engine);
+    deliverDueReminders(*engine);
     EXPECT_TRUE(notices.empty()) << hour;
     platform.setLocal(2025, 3, 12, 9);  // one day left
-    check(*engine);
+    deliverDueReminders(*engine);
     ASSERT_EQ(notices.size(), 1u) << hour;
     EXPECT_EQ(notices[0].first[0].DaysLeft, 1);
   }
@@ -231,7 +231,7 @@ TEST_F(Editing, SavingMarksEverybodysDueDates) {
       (std::map<std::string, std::int64_t>{{"00000000000000a1:739320:0", platform.now().unix}}));
   callJson("/api/accept", R"({"autostart":false})");
   platform.setLocal(2025, 3, 10, 9);
-  check(*engine);
+  deliverDueReminders(*engine);
   EXPECT_TRUE(notices.empty());
 }
 

@@ -125,7 +125,7 @@ TEST(Handler, FillReplacesEveryPlaceholderEverywhere) {
   const std::string page =
       "__TOKEN__ __TOKEN__ __EMBLEM__ __LOGO__ __CREDITJSON__ __TITLE__ __VERSION__ __LIST__ "
       "__PLATFORM__";
-  const std::string out = web::fill(page, "abc");
+  const std::string out = web::fillPageTemplate(page, "abc");
   EXPECT_EQ(out.find("__TOKEN__"), std::string::npos);
   EXPECT_NE(out.find("abc abc data:image/png;base64,iVBORw0KGgo"), std::string::npos);
   EXPECT_NE(out.find("data:image/webp;base64,UklGR"), std::string::npos);

@@ -132,7 +132,7 @@ TEST_F(WebFixture, StoredDatesOutOfRangeAreListedForFixingAndNeverComputed) {
     EXPECT_EQ(dumpCompact(rest), alone) << bad.Name;
 
     EXPECT_EQ(inYear(peopleOf(s), 5786, engine->today(), std::nullopt).size(), 1u);
-    check(*engine);  // the reminder check: only the valid record is due
+    deliverDueReminders(*engine);  // the reminder check: only the valid record is due
     for (const auto& [key, mark] : engine->settings()->Notified) {
       EXPECT_TRUE(key.starts_with("00000000000000a0:")) << key;
     }

@@ -118,7 +118,7 @@ TEST_F(Stress, ParallelEditsSettingsAndChecksLoseNothing) {
   // The reminder task; the clock moves on an hour after each check.
   threads.emplace_back([&] {
     for (int i = 0; i < checks; ++i) {
-      check(*engine);
+      deliverDueReminders(*engine);
       platform.unixTime += 3600;
     }
   });

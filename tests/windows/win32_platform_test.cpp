@@ -17,14 +17,12 @@
 #include <iterator>
 #include <thread>
 
-#include "store/settings_file.hpp"
-#include "print/output_names.hpp"
 #include "platform/apps.hpp"
-#include "platform/listener.hpp"
-#include "platform/owner.hpp"
 #include "platform/platform.hpp"
 #include "platform/win32/text.hpp"
 #include "platform/win32/tray.hpp"
+#include "print/output_names.hpp"
+#include "store/settings_file.hpp"
 
 namespace korvalen {
 namespace {
@@ -304,12 +302,34 @@ TEST(Win32Platform, RandomBytesAndTheClock) {
 // What the single copy rests on: while the program listens, a second copy's bind fails; once it
 // has stopped, a new listener takes the port at once, although the old one's last connection
 // was closed by the server itself and lingers in TIME_WAIT.
+// The zone's offset at any moment, as the sunset times are shown: these tests run with the zone
+// of Israel, where daylight saving began in 2026 at 02:00 on Friday 27 March (00:00 UTC) and
+// ended at 02:00 on Sunday 25 October (23:00 UTC the day before). Each edge and a second before.
+TEST(Win32Platform, TheZoneOffsetOfAnyMomentFollowsDaylightSaving) {
+  ASSERT_TRUE(platform().israelZone());
+  constexpr std::int64_t springEdge = 1774569600;  // 2026-03-27 00:00:00 UTC
+  constexpr std::int64_t autumnEdge = 1792882800;  // 2026-10-24 23:00:00 UTC
+  const struct {
+    std::int64_t at;
+    std::int64_t offset;
+  } cases[] = {
+      {1768478400, 7200},  // 2026-01-15 12:00 UTC
+      {springEdge - 1, 7200},
+      {springEdge, 10800},
+      {1784116800, 10800},  // 2026-07-15 12:00 UTC
+      {autumnEdge - 1, 10800},
+      {autumnEdge, 7200},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform().utcOffset(c.at), c.offset) << c.at;
+  EXPECT_EQ(platform().utcOffset(platform().now().unix), platform().now().offset);
+}
+
 TEST(Win32Platform, ListenerRefusesASecondCopyAndFreesThePortAtOnce) {
   WSADATA wsa;
   ASSERT_EQ(::WSAStartup(MAKEWORD(2, 2), &wsa), 0);
   const auto listener = [] {
     const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    shell::configureListener(static_cast<std::intptr_t>(s));
+    platform().configureListener(static_cast<std::intptr_t>(s));
     return s;
   };
   const SOCKET first = listener();
@@ -368,21 +388,21 @@ TEST(Win32Platform, OwnConnectionsAndListenersAreRecognisedAsOwn) {
   ASSERT_NE(served, INVALID_SOCKET);
   // As the server asks at accept: before the client has used its socket, Wine may not name its
   // process yet, but the connection is never taken for another account's.
-  EXPECT_NE(shell::connectionOwner(from, to), shell::Owner::other);
+  EXPECT_NE(platform().connectionOwner(from, to), shell::Owner::other);
   // And once the client has sent something, it is known.
   ASSERT_EQ(::send(client, "x", 1, 0), 1);
   char byte = 0;
   ASSERT_EQ(::recv(served, &byte, 1, 0), 1);
-  EXPECT_EQ(shell::connectionOwner(from, to), shell::Owner::own);
+  EXPECT_EQ(platform().connectionOwner(from, to), shell::Owner::own);
   // A listener of this account is never taken for another account's (unknown leads to the
   // hand-over, as with one account).
-  EXPECT_NE(shell::listenerOwner(serverPort), shell::Owner::other);
+  EXPECT_NE(platform().portListener(serverPort), shell::Owner::other);
   // The same ports with another address at either end, or another port: no such connection,
   // which is another account's.
   constexpr std::uint32_t loopback2 = 0x7f000002;
-  EXPECT_EQ(shell::connectionOwner({loopback2, from.port}, to), shell::Owner::other);
-  EXPECT_EQ(shell::connectionOwner(from, {loopback2, to.port}), shell::Owner::other);
-  EXPECT_EQ(shell::connectionOwner(from, {to.address, static_cast<std::uint16_t>(to.port + 1)}),
+  EXPECT_EQ(platform().connectionOwner({loopback2, from.port}, to), shell::Owner::other);
+  EXPECT_EQ(platform().connectionOwner(from, {loopback2, to.port}), shell::Owner::other);
+  EXPECT_EQ(platform().connectionOwner(from, {to.address, static_cast<std::uint16_t>(to.port + 1)}),
             shell::Owner::other);
   ::closesocket(served);
   ::closesocket(client);

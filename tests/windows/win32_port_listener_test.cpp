@@ -9,8 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/listener.hpp"
-#include "platform/port_listener.hpp"
+#include "platform/platform.hpp"
 
 namespace korvalen {
 namespace {
@@ -25,7 +24,7 @@ struct Sockets : ::testing::Test {
   // A socket bound to addr:0 as the program configures its own; its port.
   static std::pair<SOCKET, std::uint16_t> bound(ULONG addr) {
     const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    shell::configureListener(static_cast<std::intptr_t>(s));
+    shell::system().configureListener(static_cast<std::intptr_t>(s));
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_addr.s_addr = htonl(addr);
@@ -41,25 +40,26 @@ TEST_F(Sockets, TheProgramsOwnListenerIsRecognisedAsOwn) {
   const auto [s, port] = bound(INADDR_LOOPBACK);
   ASSERT_NE(port, 0);
   ASSERT_EQ(::listen(s, 4), 0);
-  shell::claimListener(static_cast<std::intptr_t>(s));
-  EXPECT_EQ(shell::portListener(port), shell::Owner::own);
+  shell::system().claimListener(static_cast<std::intptr_t>(s));
+  EXPECT_EQ(shell::system().portListener(port), shell::Owner::own);
   ::closesocket(s);
-  EXPECT_EQ(shell::portListener(port), shell::Owner::unknown) << "nothing listens there any more";
+  EXPECT_EQ(shell::system().portListener(port), shell::Owner::unknown)
+      << "nothing listens there any more";
 }
 
 TEST_F(Sockets, AListenerOnEveryAddressIsTheOneThatLoopbackReaches) {
   const auto [s, port] = bound(INADDR_ANY);
   ASSERT_NE(port, 0);
   ASSERT_EQ(::listen(s, 4), 0);
-  shell::claimListener(static_cast<std::intptr_t>(s));
-  EXPECT_EQ(shell::portListener(port), shell::Owner::own);
+  shell::system().claimListener(static_cast<std::intptr_t>(s));
+  EXPECT_EQ(shell::system().portListener(port), shell::Owner::own);
   ::closesocket(s);
 }
 
 TEST_F(Sockets, APortBoundWithoutListeningHasNoKnownOwner) {
   const auto [s, port] = bound(INADDR_LOOPBACK);
   ASSERT_NE(port, 0);
-  EXPECT_EQ(shell::portListener(port), shell::Owner::unknown);
+  EXPECT_EQ(shell::system().portListener(port), shell::Owner::unknown);
   ::closesocket(s);
 }
 

@@ -1,6 +1,6 @@
 #include <sys/socket.h>
 
-#include "platform/listener.hpp"
+#include "platform/sockets.hpp"
 
 namespace korvalen::shell {
 

@@ -11,14 +11,13 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/owner.hpp"
-#include "platform/port_listener.hpp"
+#include "platform/sockets.hpp"
 
 namespace korvalen::shell {
 namespace {
 
 struct Reply {
-  bool answered = false;  // false: the kernel could not be asked (out of files, say)
+  bool answered = false;                // false: the kernel could not be asked (out of files, say)
   std::optional<inet_diag_msg> socket;  // none: no such socket
 };
 
@@ -54,9 +53,9 @@ Reply ask(const inet_diag_sockid& id, std::uint32_t states) {
     auto* h = reinterpret_cast<nlmsghdr*>(buffer);
     if (n > 0 && NLMSG_OK(h, static_cast<unsigned>(n))) {
       // ENOENT is the kernel's "no such socket"; any other error leaves the question open.
-      const bool none =
-          h->nlmsg_type == NLMSG_ERROR && h->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) &&
-          static_cast<const nlmsgerr*>(NLMSG_DATA(h))->error == -ENOENT;
+      const bool none = h->nlmsg_type == NLMSG_ERROR &&
+                        h->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) &&
+                        static_cast<const nlmsgerr*>(NLMSG_DATA(h))->error == -ENOENT;
       reply.answered = h->nlmsg_type == SOCK_DIAG_BY_FAMILY || none;
       if (h->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
           h->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
@@ -91,15 +90,6 @@ Owner connectionOwner(Endpoint client, Endpoint server) {
   const bool exact = m->id.idiag_src[0] == id.idiag_src[0] && m->id.idiag_sport == id.idiag_sport &&
                      m->id.idiag_dst[0] == id.idiag_dst[0] && m->id.idiag_dport == id.idiag_dport;
   if (!exact || m->idiag_state != TCP_ESTABLISHED) return Owner::other;
-  return ownerOf(*m);
-}
-
-Owner listenerOwner(std::uint16_t port) {
-  inet_diag_sockid id{};
-  id.idiag_src[0] = htonl(INADDR_LOOPBACK);
-  id.idiag_sport = htons(port);
-  const auto m = ask(id, ~0u).socket;
-  if (!m || ntohs(m->id.idiag_sport) != port || m->id.idiag_dport != 0) return Owner::unknown;
   return ownerOf(*m);
 }
 

@@ -19,8 +19,9 @@
 
 #include "platform/linux/desktop_entry.hpp"
 #include "platform/linux/tray.hpp"
-#include "platform/platform.hpp"
 #include "platform/linux/zone_name.hpp"
+#include "platform/platform.hpp"
+#include "platform/sockets.hpp"
 
 namespace korvalen::shell {
 namespace {
@@ -336,6 +337,10 @@ class LinuxPlatform final : public Platform {
     return bytes;
   }
 
+  bool isLink(const fs::path& p) const override {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(p, ec));
+  }
   void syncFolder(const fs::path& folder) const override {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -437,6 +442,13 @@ class LinuxPlatform final : public Platform {
   }
 
   void removeTray() const override { removeLinuxTray(); }
+
+  Owner connectionOwner(Endpoint client, Endpoint server) const override {
+    return shell::connectionOwner(client, server);
+  }
+  Owner portListener(std::uint16_t port) const override { return shell::portListener(port); }
+  void configureListener(std::intptr_t socket) const override { shell::configureListener(socket); }
+  void claimListener(std::intptr_t socket) const override { shell::claimListener(socket); }
 
   [[noreturn]] void exitNow() const override { ::_exit(0); }
 

@@ -1,6 +1,6 @@
 #include <winsock2.h>
 
-#include "platform/listener.hpp"
+#include "platform/sockets.hpp"
 
 namespace korvalen::shell {
 

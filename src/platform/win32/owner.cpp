@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/owner.hpp"
+#include "platform/sockets.hpp"
 
 namespace korvalen::shell {
 namespace {
@@ -89,13 +89,20 @@ Owner connectionOwner(Endpoint client, Endpoint server) {
   return ownerOfProcess(row->dwOwningPid);
 }
 
-Owner listenerOwner(std::uint16_t port) {
+// The system's table of listening sockets with their processes. A connection to 127.0.0.1:port
+// reaches a socket bound to that address before one bound to every address, so that row wins.
+// A socket that is bound but does not listen has no row.
+Owner portListener(std::uint16_t port) {
   const auto rows = table(TCP_TABLE_OWNER_PID_LISTENER);
   if (rows.empty()) return Owner::unknown;
-  const auto* row = find(rows, [&](const MIB_TCPROW_OWNER_PID& r) {
-    return (r.dwLocalAddr == loopback || r.dwLocalAddr == INADDR_ANY) &&
-           portOf(r.dwLocalPort) == port;
-  });
+  const auto listening = [&](const MIB_TCPROW_OWNER_PID& r, DWORD address) {
+    return r.dwState == MIB_TCP_STATE_LISTEN && portOf(r.dwLocalPort) == port &&
+           r.dwLocalAddr == address;
+  };
+  const auto* row =
+      find(rows, [&](const MIB_TCPROW_OWNER_PID& r) { return listening(r, loopback); });
+  if (!row)
+    row = find(rows, [&](const MIB_TCPROW_OWNER_PID& r) { return listening(r, INADDR_ANY); });
   return row ? ownerOfProcess(row->dwOwningPid) : Owner::unknown;
 }
 

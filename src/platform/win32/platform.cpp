@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/platform.hpp"
+#include "platform/sockets.hpp"
 #include "platform/win32/text.hpp"
 #include "platform/win32/tray.hpp"
 
@@ -216,8 +217,12 @@ class Win32Platform final : public Platform {
     FILETIME ft{static_cast<DWORD>(ticks & 0xffffffff), static_cast<DWORD>(ticks >> 32)};
     SYSTEMTIME utcTime, localTime;
     FILETIME local;
+    // The zone's rules of that moment's year, then the plain conversion: the same as
+    // SystemTimeToTzSpecificLocalTimeEx, which Wine lacks (a call to it ends the process there).
+    TIME_ZONE_INFORMATION rules{};
     if (!::FileTimeToSystemTime(&ft, &utcTime) ||
-        !::SystemTimeToTzSpecificLocalTimeEx(&zone, &utcTime, &localTime) ||
+        !::GetTimeZoneInformationForYear(utcTime.wYear, &zone, &rules) ||
+        !::SystemTimeToTzSpecificLocalTime(&rules, &utcTime, &localTime) ||
         !::SystemTimeToFileTime(&localTime, &local)) {
       return now().offset;
     }
@@ -369,8 +374,8 @@ class Win32Platform final : public Platform {
   bool autostartOn() const override {
     // Read in place: every state reply asks, and a reg.exe child each time would cost tens of
     // milliseconds. Any type of value counts, as for "reg.exe query".
-    const LSTATUS r = ::RegGetValueW(HKEY_CURRENT_USER, runSubkey, L"Korvalen", RRF_RT_ANY,
-                                     nullptr, nullptr, nullptr);
+    const LSTATUS r = ::RegGetValueW(HKEY_CURRENT_USER, runSubkey, L"Korvalen", RRF_RT_ANY, nullptr,
+                                     nullptr, nullptr);
     return r == ERROR_SUCCESS;
   }
 
@@ -401,6 +406,13 @@ class Win32Platform final : public Platform {
   }
 
   void removeTray() const override { removeWin32Tray(); }
+
+  Owner connectionOwner(Endpoint client, Endpoint server) const override {
+    return shell::connectionOwner(client, server);
+  }
+  Owner portListener(std::uint16_t port) const override { return shell::portListener(port); }
+  void configureListener(std::intptr_t socket) const override { shell::configureListener(socket); }
+  void claimListener(std::intptr_t socket) const override { shell::claimListener(socket); }
 
   [[noreturn]] void exitNow() const override { ::ExitProcess(0); }
 };

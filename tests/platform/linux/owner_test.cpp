@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/owner.hpp"
+#include "platform/platform.hpp"
 #include "support/wait_until.hpp"
 
 namespace korvalen::shell {
@@ -65,12 +65,12 @@ TEST(ConnectionOwner, OnlyTheExactEstablishedConnectionNamesItsAccount) {
     Connection c(from);
     ASSERT_GE(c.served, 0);
     EXPECT_EQ(c.from.address, from);
-    EXPECT_EQ(connectionOwner(c.from, c.to), Owner::own);
+    EXPECT_EQ(system().connectionOwner(c.from, c.to), Owner::own);
     // The same ports with another address at either end, or another port: no such connection.
     const std::uint32_t elsewhere = from == loopback ? loopback2 : loopback;
-    EXPECT_EQ(connectionOwner({elsewhere, c.from.port}, c.to), Owner::other);
-    EXPECT_EQ(connectionOwner(c.from, {loopback2, c.to.port}), Owner::other);
-    EXPECT_EQ(connectionOwner({from, static_cast<std::uint16_t>(c.from.port + 1)}, c.to),
+    EXPECT_EQ(system().connectionOwner({elsewhere, c.from.port}, c.to), Owner::other);
+    EXPECT_EQ(system().connectionOwner(c.from, {loopback2, c.to.port}), Owner::other);
+    EXPECT_EQ(system().connectionOwner({from, static_cast<std::uint16_t>(c.from.port + 1)}, c.to),
               Owner::other);
   }
 }
@@ -82,10 +82,10 @@ TEST(ConnectionOwner, AClosedEndIsNoOnesEvenWhileTheKernelStillListsIt) {
   // which the kernel lists with uid 0 (as root's own connection would be).
   close(c.client);
   c.client = -1;
-  EXPECT_EQ(connectionOwner(c.from, c.to), Owner::other);
+  EXPECT_EQ(system().connectionOwner(c.from, c.to), Owner::other);
   close(c.served);
   c.served = -1;
-  EXPECT_EQ(connectionOwner(c.from, c.to), Owner::other);
+  EXPECT_EQ(system().connectionOwner(c.from, c.to), Owner::other);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 
-#include "platform/port_listener.hpp"
 #include "support/fake_platform.hpp"
 #include "support/process.hpp"
 #include "support/wait_until.hpp"
@@ -33,7 +32,7 @@ TEST(PortListener, TellsOwnListenersFromPortsWithoutOne) {
   for (in_addr_t addr : {INADDR_LOOPBACK, INADDR_ANY}) {
     const auto [fd, port] = socketOn(addr, true);
     ASSERT_NE(port, 0);
-    EXPECT_EQ(shell::portListener(port), shell::Owner::own) << addr;
+    EXPECT_EQ(shell::system().portListener(port), shell::Owner::own) << addr;
     // The client end of a connection to it is no listener.
     const auto [client, clientPort] = socketOn(INADDR_LOOPBACK, false);
     sockaddr_in to{};
@@ -41,14 +40,14 @@ TEST(PortListener, TellsOwnListenersFromPortsWithoutOne) {
     to.sin_port = htons(port);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
-    EXPECT_EQ(shell::portListener(clientPort), shell::Owner::unknown) << "a client's port";
+    EXPECT_EQ(shell::system().portListener(clientPort), shell::Owner::unknown) << "a client's port";
     ::close(client);
     ::close(fd);
-    EXPECT_EQ(shell::portListener(port), shell::Owner::unknown) << "closed";
+    EXPECT_EQ(shell::system().portListener(port), shell::Owner::unknown) << "closed";
   }
   const auto [fd, port] = socketOn(INADDR_LOOPBACK, false);
   ASSERT_NE(port, 0);
-  EXPECT_EQ(shell::portListener(port), shell::Owner::unknown) << "bound without listening";
+  EXPECT_EQ(shell::system().portListener(port), shell::Owner::unknown) << "bound without listening";
   ::close(fd);
 }
 
@@ -57,20 +56,19 @@ TEST(PortListener, AnotherAccountsListenerIsAnothers) {
   testing::TempDir dir;
   const auto portFile = dir.path() / "port";
   std::filesystem::permissions(dir.path(), std::filesystem::perms(0777));
-  testing::Process other(
-      {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
-       "/usr/bin/python3", "-c",
-       "import os, socket, sys, time\n"
-       "s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(4)\n"
-       "open(sys.argv[1] + '.tmp', 'w').write(str(s.getsockname()[1]))\n"
-       "os.rename(sys.argv[1] + '.tmp', sys.argv[1])\n"
-       "time.sleep(60)\n",
-       portFile.string()},
-      {});
+  testing::Process other({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                          "--", "/usr/bin/python3", "-c",
+                          "import os, socket, sys, time\n"
+                          "s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(4)\n"
+                          "open(sys.argv[1] + '.tmp', 'w').write(str(s.getsockname()[1]))\n"
+                          "os.rename(sys.argv[1] + '.tmp', sys.argv[1])\n"
+                          "time.sleep(60)\n",
+                          portFile.string()},
+                         {});
   ASSERT_TRUE(testing::waitUntil([&] { return std::filesystem::exists(portFile); }));
   const int port = std::atoi(testing::readFile(portFile).c_str());
   ASSERT_GT(port, 0);
-  EXPECT_EQ(shell::portListener(static_cast<std::uint16_t>(port)), shell::Owner::other);
+  EXPECT_EQ(shell::system().portListener(static_cast<std::uint16_t>(port)), shell::Owner::other);
 }
 
 }  // namespace
