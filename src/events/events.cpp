@@ -7,6 +7,7 @@
 #include "calendar/check.hpp"
 #include "calendar/kinds.hpp"
 #include "calendar/mitzvah.hpp"
+#include "calendar/sunset.hpp"
 #include "calendar/texts.hpp"
 
 namespace korvalen {
@@ -79,6 +80,8 @@ std::string describe(std::int64_t rd, std::int64_t n, const Person& person, cons
   std::string text = describe(n, person);
   if (n == mitzvahAge(person.Girl) && kindCode(person.Kind) == KindCode::birthday)
     text += " · " + mitzvahShabbatText(rd, person.Girl, family.schedule);
+  // With a place, a yahrzeit's Shabbat or festival is told by its candle text, with the time.
+  if (kindCode(person.Kind) == KindCode::yahrzeit && family.evening.place) return text;
   if (std::string note = dayNote(rd, person.Kind, family); !note.empty()) text += " · " + note;
   return text;
 }
@@ -107,13 +110,54 @@ std::string dayNote(std::int64_t rd, std::string_view kind, const Family& family
     }
     if (followsRestDay(rd, s))
       return restDayName(rd - 1, s) == "שבת" ? "מדליקים נר נשמה בצאת השבת"
-                                               : "מדליקים נר נשמה בצאת החג";
+                                             : "מדליקים נר נשמה בצאת החג";
     return {};
   }
   if (rest == "שבת") return "חל בשבת";
   if (!rest.empty()) return std::string(rest);
   // An intermediate day of a festival.
   return std::string(festivalOn(rd, s).name);
+}
+
+std::optional<Candle> yahrzeitCandle(std::int64_t rd, const Family& family) {
+  const Evening& evening = family.evening;
+  if (!evening.place) return std::nullopt;
+  const Schedule s = family.schedule;
+  if (!restDayName(rd, s).empty()) {
+    // The candles of a run of days of rest are lit on the eve of its first day.
+    std::int64_t first = rd;
+    while (first > calendarFirstDay && followsRestDay(first, s)) --first;
+    const auto set = evening.sunsetOn(first - 1);
+    if (!set) return Candle{dayNote(rd, "yahrzeit", family), std::nullopt};
+    return Candle{dayNote(rd, "yahrzeit", family),
+                  *set - 60 * candleLightingMinutes(evening.place->code) - candleLead};
+  }
+  if (followsRestDay(rd, s)) {
+    std::string text = dayNote(rd, "yahrzeit", family);
+    const auto night =
+        sunset(rd - 1, evening.place->latitude, evening.place->longitude, nightfallDepression);
+    if (!night) return Candle{std::move(text), std::nullopt};
+    text += ", " + evening.clock(*night);
+    return Candle{std::move(text), *night};
+  }
+  const auto set = evening.sunsetOn(rd - 1);
+  return Candle{candleText(evening, rd),
+                set ? std::optional<std::int64_t>(*set - candleLead) : std::nullopt};
+}
+
+void addEvening(Event& e, const Family& family, std::optional<std::int64_t> at) {
+  addEvening(e, family.evening, at);
+  if (e.Kind != "yahrzeit") return;
+  const auto candle = yahrzeitCandle(e.RD, family);
+  if (!candle) return;
+  e.Candle = candle->text;
+  e.CandleMinute = -1;
+  if (candle->notice) {
+    const TimeValue t = family.evening.local(*candle->notice);
+    // Minutes after the local midnight of the eve (the alarm is relative to the day's start).
+    e.CandleMinute = (t.localDay() - (e.RD - 1)) * 1440 +
+                     (t.local() - TimeValue::floorDiv(t.local(), 86400) * 86400) / 60;
+  }
 }
 
 std::vector<Event> yizkorEvents(std::span<const Person> people, std::int64_t from,
@@ -214,8 +258,7 @@ std::vector<Event> upcoming(std::span<const Person> people, std::int64_t from, s
 }
 
 std::vector<Event> inYear(std::span<const Person> people, std::int64_t y, std::int64_t today,
-                          const std::optional<std::set<std::string>>& kinds,
-                          const Family& family) {
+                          const std::optional<std::set<std::string>>& kinds, const Family& family) {
   std::vector<Event> events;
   for (const Person& person : people) {
     if (!inStoredRange(person) || person.Year >= y) continue;

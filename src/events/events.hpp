@@ -13,8 +13,8 @@
 
 #include "calendar/festivals.hpp"
 #include "calendar/hdate.hpp"
-#include "core/records.hpp"
 #include "core/event.hpp"
+#include "core/records.hpp"
 #include "events/evening.hpp"
 
 namespace korvalen {
@@ -62,6 +62,22 @@ std::string dayNote(std::int64_t rd, std::string_view kind, const Family& family
 // The time of candle lighting before the days of rest that day rd belongs to (the eve of the first
 // of them), as HH:MM in the family's zone; "" without a place or a sunset.
 std::string candleLighting(std::int64_t rd, const Family& family);
+
+// The memorial candle of a yahrzeit on day rd, with a place (none without): on an ordinary day
+// lit at the eve's sunset (candleText); on a day of rest before the candles of its eve, as dayNote
+// says it with the candle lighting time; on the day after one, after nightfall:
+// "מדליקים נר נשמה בצאת השבת, " + HH:MM ("... בצאת החג, "). `notice` is the moment of its notice
+// and alarm: candleLead before the sunset or the candle lighting, at nightfall after a day of rest
+// (earlier would fall in the rest); none when the sun gives no time that day.
+struct Candle {
+  std::string text;
+  std::optional<std::int64_t> notice;
+};
+std::optional<Candle> yahrzeitCandle(std::int64_t rd, const Family& family);
+
+// addEvening with the family's days of rest: a yahrzeit's candle text and alarm minute follow
+// yahrzeitCandle.
+void addEvening(Event& e, const Family& family, std::optional<std::int64_t> at = std::nullopt);
 
 // The Yizkor events: one for each Yizkor day with from ≤ day < from + span when at least one
 // yahrzeit is stored, named "יזכור", its description the festival and the names remembered (at

@@ -32,18 +32,26 @@ std::int64_t localMoment(std::int64_t n, std::int64_t hour, std::int64_t offset)
 
 // The candle notices due now (see due). With `eveNow`, the hour before the candles of a day of
 // rest: a yahrzeit whose eve is today is told now, since its notice would fall in the rest.
-void dueCandles(const Settings& s, std::int64_t today, TimeValue now, const Evening& evening,
+void dueCandles(const Settings& s, std::int64_t today, TimeValue now, const Family& family,
                 bool eveNow, DueList& out) {
+  const Evening& evening = family.evening;
   if (!s.Accepted || !evening.place || !s.Candles.value_or(true)) return;
   // The eve of a yahrzeit today or tomorrow: yesterday evening or this one.
-  for (Event& e : upcoming(peopleOf(s), today, 2)) {
+  for (Event& e : upcoming(peopleOf(s), today, 2, family)) {
     if (e.Kind != "yahrzeit") continue;
-    const auto set = evening.sunsetOn(e.RD - 1);
-    if (!set || (now.unix < *set - candleLead && !(eveNow && e.RD - 1 == today))) continue;
+    const auto candle = yahrzeitCandle(e.RD, family);
+    if (!candle || !candle->notice ||
+        (now.unix < *candle->notice && !(eveNow && e.RD - 1 == today)))
+      continue;
     std::string key = e.ID + ":" + std::to_string(e.RD) + ":candle";
     if (auto it = s.Notified.find(key); it != s.Notified.end() && it->second != 0) continue;
-    addEvening(e, evening, now.unix);
-    e.Notice = "הערב מדליקים נר נשמה · " + e.Name + " · השקיעה ב-" + evening.clock(*set);
+    addEvening(e, family, now.unix);
+    // On an ordinary eve the sunset; on a day of rest or after one, the candle's own words.
+    const bool ordinary =
+        restDayName(e.RD, family.schedule).empty() && !followsRestDay(e.RD, family.schedule);
+    e.Notice = ordinary ? "הערב מדליקים נר נשמה · " + e.Name + " · השקיעה ב-" +
+                              evening.clock(*evening.sunsetOn(e.RD - 1))
+                        : "נר נשמה · " + e.Name + " · " + candle->text;
     out.events.push_back(std::move(e));
     out.keys.push_back(std::move(key));
   }
@@ -98,15 +106,16 @@ DueList due(const Settings& s, std::int64_t today, TimeValue now, const ZoneOffs
     if (r.state == RestTime::rest) return out;
     if (r.state == RestTime::before) {
       early = true;
-      const bool eveLate = localMoment(today, s.Hour, now.offset) >=
-                           candleMoment(today, family.evening, now.offset);
+      const bool eveLate =
+          localMoment(today, s.Hour, now.offset) >= candleMoment(today, family.evening, now.offset);
       if (now.localHour() < s.Hour && !eveLate) first = today + 1;
       last = r.last;
-      if (localMoment(last, s.Hour, now.offset) >= nightfallMoment(last, family.evening, now.offset))
+      if (localMoment(last, s.Hour, now.offset) >=
+          nightfallMoment(last, family.evening, now.offset))
         --last;
     }
   }
-  dueCandles(s, today, now, evening, early, out);
+  dueCandles(s, today, now, {family.schedule, evening}, early, out);
   if (!s.Accepted || !s.Days || s.Days->empty()) return out;
   if (!early && now.localHour() < s.Hour) return out;
   std::int64_t horizon = 0;
@@ -125,7 +134,7 @@ DueList due(const Settings& s, std::int64_t today, TimeValue now, const ZoneOffs
       if (auto it = s.Notified.find(key); it != s.Notified.end() && it->second != 0) continue;
       if (!taken.insert(key).second) continue;
       e.DaysLeft = e.RD - today;
-      addEvening(e, evening, now.unix);
+      addEvening(e, texts, now.unix);
       out.events.push_back(std::move(e));
       out.keys.push_back(std::move(key));
     }

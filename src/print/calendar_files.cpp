@@ -89,7 +89,7 @@ Result<SavedFile> saveIcs(const Engine& engine, const shell::Platform& platform,
                            req.Kinds, family);
   if (!events) return std::unexpected(events.error());
   if (events->empty()) return fail(ErrorCode::nothingChosen, std::string(nothingToSave));
-  for (Event& e : *events) addEvening(e, family.evening);
+  for (Event& e : *events) addEvening(e, family);
 
   const auto folder = makeOutputDir(platform);
   if (!folder) return std::unexpected(folder.error());

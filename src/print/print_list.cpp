@@ -93,7 +93,7 @@ Result<PrintList> printList(const Engine& engine, std::int64_t year,
   const Family family = familyOf(*s, engine.zone());
   auto l = printList(s->People ? *s->People : none, engine.today(), year, kinds, family);
   if (l)
-    for (Event& e : l->Events) addEvening(e, family.evening);
+    for (Event& e : l->Events) addEvening(e, family);
   return l;
 }
 

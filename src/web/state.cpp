@@ -7,9 +7,9 @@
 
 #include "calendar/arithmetic.hpp"
 #include "calendar/check.hpp"
-#include "calendar/places.hpp"
 #include "calendar/kinds.hpp"
 #include "calendar/mitzvah.hpp"
+#include "calendar/places.hpp"
 #include "calendar/texts.hpp"
 #include "core/json.hpp"
 #include "core/json_writer.hpp"
@@ -29,15 +29,14 @@ constexpr std::int64_t noDay = std::numeric_limits<std::int64_t>::min();
 // 2,000 people share a few hundred days.
 class DayMembers {
  public:
-  DayMembers(std::int64_t from, const Evening& evening)
-      : from_(from), evening_(evening), days_(nextSpan) {}
+  explicit DayMembers(std::int64_t from) : from_(from), days_(nextSpan) {}
 
   struct Day {
     std::int64_t year = 0;  // the Hebrew year, for the event's count of years
     std::int64_t month = 0, day = 0;
-    std::string json;       // from "heb" to "eve", each member after its comma
-    std::string candle;     // a yahrzeit's candle text as a JSON string; empty without a place
-    bool noted = false;     // the notes below were made
+    std::string json;    // from "heb" to "eve", each member after its comma
+    std::string candle;  // a yahrzeit's candle text as a JSON string; empty without a place
+    bool noted = false;  // the notes below were made
     std::string yahrzeitNote, otherNote;  // dayNote of the day for a yahrzeit and for other kinds
   };
 
@@ -55,6 +54,12 @@ class DayMembers {
       if (!plain) {
         d.yahrzeitNote = dayNote(rd, "yahrzeit", family);
         d.otherNote = dayNote(rd, "other", family);
+      }
+      // Written once per day: every yahrzeit of that day shares it.
+      if (family.evening.place) {
+        const std::string candle = plain ? candleText(family.evening, rd)
+                                         : yahrzeitCandle(rd, family).value_or(Candle{}).text;
+        if (!candle.empty()) appendJsonString(d.candle, candle);
       }
       d.noted = true;
     }
@@ -78,16 +83,12 @@ class DayMembers {
       w.key("eve").string(t.Eve);
       w.finish();
       d.json.front() = ',';
-      // Written once per day, as the texts above: every yahrzeit of that day shares it.
-      if (const std::string candle = candleText(evening_, rd); !candle.empty())
-        appendJsonString(d.candle, candle);
     }
     return d;
   }
 
  private:
   std::int64_t from_;
-  const Evening& evening_;
   std::vector<Day> days_;
 };
 
@@ -106,9 +107,10 @@ void writeEvent(JsonWriter& w, std::int64_t rd, std::int64_t today, const Person
   std::string what = describe(n, p);
   if (n == mitzvahAge(p.Girl) && kindCode(p.Kind) == KindCode::birthday)
     what += " · " + mitzvahShabbatText(rd, p.Girl, family.schedule);
-  const std::string& note =
-      kindCode(p.Kind) == KindCode::yahrzeit ? day.yahrzeitNote : day.otherNote;
-  if (!note.empty()) what += " · " + note;
+  // With a place, a yahrzeit's Shabbat or festival is told by its candle text, with the time.
+  const bool yahrzeit = kindCode(p.Kind) == KindCode::yahrzeit;
+  const std::string& note = yahrzeit ? day.yahrzeitNote : day.otherNote;
+  if (!note.empty() && !(yahrzeit && family.evening.place)) what += " · " + note;
   w.key("what").string(what);
   w.key("note").string(p.Note);
   w.key("rd").integer(rd);
@@ -190,7 +192,7 @@ std::string stateBytes(const Settings& s, const StateInputs& in,
       all.begin()));
   const Family family = familyOf(s, in.zone);
   const Evening& evening = family.evening;
-  DayMembers days(today, evening);
+  DayMembers days(today);
   // The Yizkor events of the shorter window, written among the people's in the order of sortEvents.
   const std::vector<Event> yizkor = yizkorEvents(people, today, soonSpan, today, family);
 
@@ -281,7 +283,8 @@ std::string stateBytes(const Settings& s, const StateInputs& in,
   w.key("upcoming").beginArray();
   auto y = yizkor.begin();
   for (const Occurrence& o : soon) {
-    for (; y != yizkor.end() && (y->RD < o.rd || (y->RD == o.rd && y->Name < people[o.person].Name));
+    for (;
+         y != yizkor.end() && (y->RD < o.rd || (y->RD == o.rd && y->Name < people[o.person].Name));
          ++y)
       writeEvent(w, *y);
     writeEvent(w, o.rd, today, people[o.person], days, family);

@@ -137,11 +137,11 @@ TEST(CandleNotice, DueFromHalfAnHourBeforeTheEvesSunsetUntilTheDayEnds) {
   EXPECT_TRUE(seen.Notified.empty());
 }
 
-// With Shabbat kept the candle notice keeps out of Shabbat: a yahrzeit on Shabbat (3 January 2026)
-// is told in the hour before Friday's candle lighting in Jerusalem (16:07), since its own moment
-// (16:17, half an hour before sunset) falls after it; a yahrzeit on Sunday after nightfall, when its
-// candle is lit, instead of half an hour before Saturday's sunset. The clock walks every ten
-// minutes from Friday 08:00 in Israel's winter zone.
+// A yahrzeit's candle notice follows when its candle is lit: for a yahrzeit on Shabbat (3 January
+// 2026) half an hour before Friday's candle lighting in Jerusalem (16:07), and with Shabbat kept
+// in the hour before it; for a yahrzeit on Sunday at nightfall after Shabbat (17:27), when its
+// candle is lit, never half an hour before Saturday's sunset. The clock walks every ten minutes
+// from Friday 08:00 in Israel's winter zone.
 TEST(CandleNotice, WithShabbatKeptBeforeCandleLightingOrAfterNightfall) {
   struct Case {
     const char* name;
@@ -150,9 +150,9 @@ TEST(CandleNotice, WithShabbatKeptBeforeCandleLightingOrAfterNightfall) {
     const char* first;  // when the notice comes: day and local time
   };
   const Case cases[] = {
-      {"on Shabbat, not kept", 3, false, "2 16:20"},
+      {"on Shabbat, not kept", 3, false, "2 15:40"},
       {"on Shabbat, kept", 3, true, "2 15:10"},
-      {"on Sunday, not kept", 4, false, "3 16:20"},
+      {"on Sunday, not kept", 4, false, "3 17:30"},
       {"on Sunday, kept", 4, true, "3 17:30"},
   };
   for (const Case& c : cases) {

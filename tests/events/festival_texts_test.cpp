@@ -54,10 +54,12 @@ TEST(DayNote, ShabbatFestivalsAndTheDayAfter) {
       {"second day of Rosh Hashanah after Shabbat: lit before the first day", 2026, 9, 13,
        "yahrzeit", jerusalemSummer, "חל בראש השנה: מדליקים נר נשמה לפני הדלקת נרות החג, 18:11"},
       {"the day after the last day of Pesach in Israel", 2026, 4, 9, "yahrzeit", jerusalemSummer,
-       "מדליקים נר נשמה בצאת החג"},
+       "מדליקים נר נשמה בצאת החג, 19:40"},
       {"the same day abroad is the last day itself", 2026, 4, 9, "yahrzeit", abroadNoPlace,
        "חל באחרון של פסח: מדליקים נר נשמה לפני הדלקת נרות החג"},
       {"the Sunday after Shabbat", 2026, 1, 4, "yahrzeit", jerusalemWinter,
+       "מדליקים נר נשמה בצאת השבת, 17:27"},
+      {"the Sunday after Shabbat without a place", 2026, 1, 4, "yahrzeit", abroadNoPlace,
        "מדליקים נר נשמה בצאת השבת"},
       {"a birthday on Shabbat", 2026, 1, 3, "birthday", jerusalemWinter, "חל בשבת"},
       {"a wedding day on the first day of Pesach", 2026, 4, 2, "wedding", jerusalemSummer, "פסח"},
@@ -66,8 +68,15 @@ TEST(DayNote, ShabbatFestivalsAndTheDayAfter) {
   };
   for (const NoteCase& c : cases) {
     const std::int64_t rd = civilDay(c.y, c.m, c.d);
-    const Event e = eventOf(rd, rd, onDay(rd, c.kind, 20), c.family);
+    Event e = eventOf(rd, rd, onDay(rd, c.kind, 20), c.family);
     ASSERT_EQ(e.RD, rd) << c.name;
+    addEvening(e, c.family);
+    // With a place, a yahrzeit's note is its candle text (and the description leaves it out).
+    if (std::string_view(c.kind) == "yahrzeit" && c.family.evening.place) {
+      EXPECT_EQ(e.Candle, c.note) << c.name;
+      EXPECT_EQ(e.What, "יארצייט · 20 שנים") << c.name;
+      continue;
+    }
     const std::string suffix = std::string(" · ") + c.note;
     EXPECT_TRUE(e.What.ends_with(suffix)) << c.name << ": " << e.What;
   }
