@@ -36,8 +36,9 @@ void dueCandles(const Settings& s, std::int64_t today, TimeValue now, const Fami
                 bool eveNow, DueList& out) {
   const Evening& evening = family.evening;
   if (!s.Accepted || !evening.place || !s.Candles.value_or(true)) return;
-  // The eve of a yahrzeit today or tomorrow: yesterday evening or this one.
-  for (Event& e : upcoming(peopleOf(s), today, 2, family)) {
+  // A yahrzeit up to three days ahead: one on the last of three days of rest (Rosh Hashanah
+  // before Shabbat) has its candle lit before the candles of the first.
+  for (Event& e : upcoming(peopleOf(s), today, 4, family)) {
     if (e.Kind != "yahrzeit") continue;
     const auto candle = yahrzeitCandle(e.RD, family);
     if (!candle || !candle->notice ||

@@ -17,7 +17,9 @@ namespace {
 using testing::samplePerson;
 
 // Israel's offsets around 2026: summer time from 27 March 00:00 UTC to 24 October 23:00 UTC.
-std::int64_t israel(std::int64_t t) { return t >= 1774573200 && t < 1792882800 ? 10800 : 7200; }
+std::int64_t israel(std::int64_t t) {
+  return t >= 1774573200 && t < 1792882800 ? 10800 : 7200;
+}
 
 // A yahrzeit on Monday 22 June 2026; its eve is Sunday 21 June, sunset in Jerusalem 19:48.
 constexpr std::int64_t day = 739789;
@@ -79,9 +81,9 @@ TEST(Evening, WordsTurnAtSunsetOnTheEveAndOnTheDay) {
     const char* noticeWord;
   };
   const Case cases[] = {
-      {eveSunset - 60, day - 1, "", "מחר"},                         // 19:47 on the eve
-      {eveSunset, day - 1, "הערב", "הערב"},                          // 19:48
-      {1782118800, day, "", "היום"},                                 // noon of the day
+      {eveSunset - 60, day - 1, "", "מחר"},                 // 19:47 on the eve
+      {eveSunset, day - 1, "הערב", "הערב"},                 // 19:48
+      {1782118800, day, "", "היום"},                        // noon of the day
       {1782151200, day, "הסתיים בשקיעה", "הסתיים בשקיעה"},  // 21:00 of the day
   };
   for (const Case& c : cases) {
@@ -158,11 +160,13 @@ TEST(CandleNotice, WithShabbatKeptBeforeCandleLightingOrAfterNightfall) {
   for (const Case& c : cases) {
     const HDate h = toHebrew(civilDay(2026, 1, c.yahrzeitDay));
     Settings s = withPlace("jerusalem");
-    s.People = std::vector<Person>{samplePerson("p1", "אבא", "yahrzeit", h.day, h.month, h.year - 10)};
+    s.People =
+        std::vector<Person>{samplePerson("p1", "אבא", "yahrzeit", h.day, h.month, h.year - 10)};
     s.KeepShabbat = c.keep;
     std::string first;
     for (int minute = 0; minute < 2 * 24 * 60 && first.empty(); minute += 10) {
-      const std::int64_t at = (civilDay(2026, 1, 2) - 719163) * 86400 + (8 * 60 + minute) * 60 - 7200;
+      const std::int64_t at =
+          (civilDay(2026, 1, 2) - 719163) * 86400 + (8 * 60 + minute) * 60 - 7200;
       const TimeValue now{at, israel(at)};
       if (!due(s, now.localDay(), now, israel).events.empty()) {
         const std::int64_t local = now.local() - (now.localDay() - 719163) * 86400;
@@ -171,6 +175,26 @@ TEST(CandleNotice, WithShabbatKeptBeforeCandleLightingOrAfterNightfall) {
       }
     }
     EXPECT_EQ(first, c.first) << c.name;
+  }
+}
+
+// Shavuot 2026 in Israel is a Friday: a yahrzeit on the Shabbat after it has its candle lit on
+// Thursday, before the festival's candles, and its notice comes then, with or without Shabbat kept.
+TEST(CandleNotice, OnTheSecondOfTwoDaysOfRestItComesBeforeTheFirst) {
+  const HDate h = toHebrew(civilDay(2026, 5, 23));
+  for (const bool keep : {false, true}) {
+    Settings s = withPlace("jerusalem");
+    s.People =
+        std::vector<Person>{samplePerson("p1", "אבא", "yahrzeit", h.day, h.month, h.year - 10)};
+    s.KeepShabbat = keep;
+    std::int64_t day = 0;
+    for (int minute = 0; minute < 3 * 24 * 60 && day == 0; minute += 10) {
+      const std::int64_t at =
+          (civilDay(2026, 5, 21) - 719163) * 86400 + (8 * 60 + minute) * 60 - 10800;
+      const TimeValue now{at, israel(at)};
+      if (!due(s, now.localDay(), now, israel).events.empty()) day = now.localDay();
+    }
+    EXPECT_EQ(day, civilDay(2026, 5, 21)) << "kept: " << keep;
   }
 }
 
