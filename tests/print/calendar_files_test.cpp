@@ -192,6 +192,20 @@ TEST_F(CalendarFiles, CalendarFileHoldsTenYearsWithTheSettingsReminders) {
         std::string::npos);
     EXPECT_EQ(count(file, "DTSTAMP:20250314T120000Z"), 19u);
   }
+  // The Yizkor days are a kind of their own: four a year abroad (no place is set), each with the
+  // names remembered. The grandfather died in 5785, so he is named from 5786 on: nine years.
+  const auto yizkor =
+      saveCalendar(withDays, platform, token, {5785, {"yizkor"}}, CalendarFormat::ics);
+  ASSERT_TRUE(yizkor) << yizkor.error().text;
+  const std::string yizkorFile = readFile(yizkor->path);
+  EXPECT_EQ(count(yizkorFile, "BEGIN:VEVENT"), 36u);
+  EXPECT_EQ(count(yizkorFile, "SUMMARY:יזכור"), 36u);
+  for (auto at = yizkorFile.find("BEGIN:VEVENT"); at != std::string::npos;) {
+    const auto end = yizkorFile.find("END:VEVENT", at);
+    EXPECT_NE(yizkorFile.substr(at, end - at).find("סבא"), std::string::npos);
+    at = yizkorFile.find("BEGIN:VEVENT", end);
+  }
+
   // A Word file and a calendar file of the same year are numbered apart.
   const auto docx =
       saveCalendar(withDays, platform, token, {5785, {"birthday"}}, CalendarFormat::docx);
