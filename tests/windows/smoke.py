@@ -121,15 +121,16 @@ if files:
     check([p["name"] for p in saved.get("people", [])] == ["אברהם בן שרה"],
           "settings.json holds the saved date")
 
-# A place chosen: every yahrzeit then shows the sunset of its eve in the computer's own zone.
+# A place chosen: every yahrzeit then shows when its candle is lit, in the computer's own zone.
 settings = {"days": [7, 1, 0], "hour": 9, "place": "jerusalem"}
 status, body = request("POST", "/api/settings", body=json.dumps(settings), token=token)
 check(status == 200, "the place is stored")
 status, body = request("POST", "/api/state", body="{}", token=token)
 candles = [(p.get("next") or {}).get("candle", "") for p in json.loads(body).get("people", [])] \
     if status == 200 else []
-check(len(candles) == 1 and re.search(r"בשקיעה, \d\d:\d\d$", candles[0]) is not None,
-      "with a place, the yahrzeit's candle text gives the sunset (got %r)" % candles)
+# (3 Tishrei follows Rosh Hashanah: its candle is lit at the festival's nightfall, not at sunset.)
+check(len(candles) == 1 and re.search(r", \d\d:\d\d$", candles[0]) is not None,
+      "with a place, the yahrzeit's candle text gives its time (got %r)" % candles)
 
 # The Word calendar of this year, under its Hebrew name in Documents\Korvalen.
 year = state["years"][0]
