@@ -86,15 +86,26 @@ std::string describe(std::int64_t rd, std::int64_t n, const Person& person, cons
   return text;
 }
 
-std::string candleLighting(std::int64_t rd, const Family& family) {
+namespace {
+
+// Unix seconds of the candle lighting before the days of rest that day rd belongs to; none
+// without a place or a sunset.
+std::optional<std::int64_t> candleLightingMoment(std::int64_t rd, const Family& family) {
   const Evening& evening = family.evening;
-  if (!evening.place) return {};
+  if (!evening.place) return std::nullopt;
   // The candles of a run of days of rest are lit on the eve of its first day.
   std::int64_t first = rd;
   while (first > calendarFirstDay && followsRestDay(first, family.schedule)) --first;
   const auto set = evening.sunsetOn(first - 1);
-  if (!set) return {};
-  return evening.clock(*set - 60 * candleLightingMinutes(evening.place->code));
+  if (!set) return std::nullopt;
+  return *set - 60 * candleLightingMinutes(evening.place->code);
+}
+
+}  // namespace
+
+std::string candleLighting(std::int64_t rd, const Family& family) {
+  const auto at = candleLightingMoment(rd, family);
+  return at ? family.evening.clock(*at) : std::string();
 }
 
 std::string dayNote(std::int64_t rd, std::string_view kind, const Family& family) {
@@ -124,13 +135,9 @@ std::optional<Candle> yahrzeitCandle(std::int64_t rd, const Family& family) {
   if (!evening.place) return std::nullopt;
   const Schedule s = family.schedule;
   if (!restDayName(rd, s).empty()) {
-    // The candles of a run of days of rest are lit on the eve of its first day.
-    std::int64_t first = rd;
-    while (first > calendarFirstDay && followsRestDay(first, s)) --first;
-    const auto set = evening.sunsetOn(first - 1);
-    if (!set) return Candle{dayNote(rd, "yahrzeit", family), std::nullopt};
+    const auto lighting = candleLightingMoment(rd, family);
     return Candle{dayNote(rd, "yahrzeit", family),
-                  *set - 60 * candleLightingMinutes(evening.place->code) - candleLead};
+                  lighting ? std::optional<std::int64_t>(*lighting - candleLead) : std::nullopt};
   }
   if (followsRestDay(rd, s)) {
     std::string text = dayNote(rd, "yahrzeit", family);
